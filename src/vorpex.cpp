@@ -1,0 +1,218 @@
+// The driver: options, the file loop, usage and help texts, banners.
+#include "vorpex.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+int options;
+int status;
+FILE *errfile = stderr;
+
+// The build date in the compiler's "Mmm dd yyyy" form.
+static const char build_date[] = __DATE__;
+
+void print_info(FILE *stream) {
+  fprintf(stream, "--------- VORPEX (%s) ---------\n", build_date);
+  fputs("  Vorpex class-file disassembler, free software\n", stream);
+  fputs("  Report bugs through the project's issue tracker\n", stream);
+  fputs("----------------------------------------\n", stream);
+}
+
+void print_info_jasmin(FILE *stream) {
+  fputs(";\n", stream);
+  fprintf(stream, "; Output created by Vorpex (%s)\n", build_date);
+  fputs("; Report bugs through the project's issue tracker\n", stream);
+  fputs("; Vorpex class-file disassembler, free software\n", stream);
+  fputs(";\n", stream);
+}
+
+static void print_usage() {
+  fprintf(stderr, "Compile date: %s\n", build_date);
+  fputs("Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
+        "[-o <format>]\n",
+        stderr);
+  fputs("              [-]|[classfile...]\n", stderr);
+  fputs("  Output is to stdout.\n", stderr);
+  fputs("  Vorpex -h for more detailed help.\n", stderr);
+}
+
+static void print_help() {
+  static const char *const lines[] = {
+      "Usage: Vorpex [options] ClassFile[.class]...\n",
+      "  If the first classfile is '-' then Vorpex will read from stdin.\n",
+      "        -a              Only show names of ClassFile and Method "
+      "attributes\n",
+      "                          (ignored for jasmin output)\n",
+      "        -e [+]<logfile> Redirect stderr to <logfile>\n",
+      "                          (a '+' as the first character appends)\n",
+      "        -f              Fields only, don't display method bodies\n",
+      "                          (ignored for jasmin output)\n",
+      "        -h              This help screen\n",
+      "        -n <info>       Don't output debugging info,\n",
+      "                        where <info> can be one of:\n",
+      "                            * lvt - local variable table\n",
+      "                            * lnt - line number table\n",
+      "        -o <format>     Output in a specific format,\n",
+      "                        where <format> can be one of:\n",
+      "                            * jasmin\n",
+      "                            * default (automatic if '-o' is not "
+      "specified)\n",
+      "        -v              Verbose\n",
+      "        --              End of options\n",
+  };
+  print_info(stderr);
+  for (const char *line : lines)
+    fputs(line, stderr);
+}
+
+static bool endsWithClass(const std::string &name) {
+  static const char suffix[] = ".class";
+  size_t n = sizeof suffix - 1;
+  return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+static int runVorpex(int argc, char **argv) {
+  int bad_options = 0;
+  bool log_opened = false;
+  std::string buf; // the current file name, of any length
+
+  if (argc <= 1) {
+    print_usage();
+    return 1;
+  }
+  errfile = stderr;
+  options = OPT_LVT | OPT_LNT;
+
+  // '+' stops at the first non-option whatever the environment says.
+  int c;
+  while ((c = getopt(argc, argv, "+ae:fhvn:o:")) != -1) {
+    switch (c) {
+    case 'a':
+      options |= OPT_ATTRIBUTES;
+      break;
+    case 'f':
+      options |= OPT_FIELDS_ONLY;
+      break;
+    case 'h':
+      print_help();
+      return 0;
+    case 'v':
+      options |= OPT_VERBOSE;
+      break;
+    case 'n':
+      if (strcmp(optarg, "lvt") == 0)
+        options &= ~OPT_LVT;
+      else if (strcmp(optarg, "lnt") == 0)
+        options &= ~OPT_LNT;
+      else
+        bad_options++;
+      break;
+    case 'o':
+      if (strcmp(optarg, "jasmin") == 0)
+        options = (options & ~OPT_FORMAT) | FORMAT_JASMIN;
+      else if (strcmp(optarg, "javaa") == 0)
+        options = (options & ~OPT_FORMAT) | FORMAT_JAVAA;
+      else if (strcmp(optarg, "default") == 0)
+        options = (options & ~OPT_FORMAT) | FORMAT_DEFAULT;
+      else
+        bad_options++;
+      break;
+    case 'e': {
+      if (log_opened) {
+        fputs("Warning: Only first '-e' used\n", stderr);
+        break;
+      }
+      // A leading '+' appends to an existing log instead of replacing it.
+      bool append = optarg[0] == '+';
+      const char *name = append ? optarg + 1 : optarg;
+      FILE *log = fopen(name, append ? "a" : "w");
+      if (log == nullptr) {
+        fprintf(stderr,
+                "Warning: Could not open \"%s\" for writing.  Defaulting "
+                "to stderr.\n",
+                name);
+        errfile = stderr;
+        break;
+      }
+      errfile = log;
+      log_opened = true;
+      time_t now = time(nullptr);
+      fprintf(errfile, "---\nVorpex log\n%s---\n", asctime(localtime(&now)));
+      break;
+    }
+    default:
+      bad_options++;
+      break;
+    }
+  }
+  if (bad_options != 0) {
+    print_usage();
+    return 1;
+  }
+
+  bool listed_one = false;
+  for (int i = optind; i < argc; i++) {
+    buf = argv[i];
+    bool from_stdin = i == optind && buf == "-";
+    FILE *in = stdin;
+    if (!from_stdin) {
+      if (!endsWithClass(buf))
+        buf += ".class";
+      in = fopen(buf.c_str(), "rb");
+      if (in == nullptr) {
+        fprintf(errfile, "Vorpex: Error: %s \"%s\"\n", err_string[ERR_OPEN],
+                buf.c_str());
+        continue;
+      }
+    }
+    ClassFile *cf = nullptr;
+    int rc = readClassFile(in, &cf);
+    if (rc != ERR_NONE) {
+      fprintf(errfile, "Vorpex: Error: %s\n", err_string[rc]);
+      if (from_stdin)
+        break;
+      if (fclose(in) != 0)
+        fprintf(errfile, "Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE],
+                buf.c_str());
+      continue;
+    }
+    if (options & OPT_VERBOSE)
+      fprintf(errfile, "Disassembling \"%s\"", buf.c_str());
+    if (listed_one)
+      putchar('\n');
+    listed_one = true;
+    if (options & FORMAT_JASMIN)
+      putchar(';');
+    printf(">> %s <<\n", from_stdin ? "stdin" : buf.c_str());
+    rc = showClassFile(cf);
+    if (rc != ERR_NONE)
+      fprintf(errfile, "\nVorpex: Error: %s\n", err_string[rc]);
+    if (options & OPT_VERBOSE)
+      fputc('\n', errfile);
+    freeClassFile(cf);
+    if (from_stdin)
+      break;
+    if (fclose(in) != 0)
+      fprintf(errfile, "Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE],
+              buf.c_str());
+  }
+  if (errfile != stderr)
+    fclose(errfile);
+  return 0;
+}
+
+#ifndef VORPEX_NO_MAIN
+int main(int argc, char **argv) {
+  // Listings are written in many small pieces: one large buffer keeps the
+  // number of write calls low.
+  static char out_buffer[1 << 16];
+  setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  return runVorpex(argc, argv);
+}
+#else
+// Keeps the driver's file loop reachable for in-process callers such as the
+// fuzz harness.
+int vorpex_run(int argc, char **argv) { return runVorpex(argc, argv); }
+#endif
