@@ -1,0 +1,126 @@
+// Shared test helpers: capture what a renderer writes to standard output,
+// run the built tool as a separate process, read fixture files.
+#ifndef VORPEX_TESTS_TEST_SUPPORT_H
+#define VORPEX_TESTS_TEST_SUPPORT_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "vorpex.h"
+
+namespace vt {
+
+// Runs body with standard output sent to a temporary file and returns
+// everything it wrote there.
+inline std::string captureStdout(const std::function<void()> &body) {
+  fflush(stdout);
+  FILE *tmp = tmpfile();
+  int saved = dup(fileno(stdout));
+  dup2(fileno(tmp), fileno(stdout));
+  body();
+  fflush(stdout);
+  dup2(saved, fileno(stdout));
+  close(saved);
+  std::string text;
+  rewind(tmp);
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, tmp)) > 0)
+    text.append(chunk, n);
+  fclose(tmp);
+  return text;
+}
+
+// Sets the option word for the lifetime of the guard (tests change it,
+// the listings read it).
+struct OptionsGuard {
+  int saved = options;
+  FILE *savedErr = errfile;
+  explicit OptionsGuard(int value) { options = value; }
+  ~OptionsGuard() {
+    options = saved;
+    errfile = savedErr;
+  }
+};
+
+inline std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Run {
+  std::string out;
+  std::string err;
+  int status = -1; // exit status, or -1 when killed by a signal
+};
+
+inline std::string drainFd(int fd) {
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Runs the built tool with args (argv[0] excluded) in directory cwd (empty:
+// the test's own), feeding stdin_data on standard input. Standard output and
+// standard error go to temporary files, so large outputs cannot block.
+inline Run runVorpex(const std::vector<std::string> &args,
+                     const std::string &stdin_data = "",
+                     const std::string &cwd = "") {
+  FILE *out = tmpfile(), *err = tmpfile(), *in = tmpfile();
+  fwrite(stdin_data.data(), 1, stdin_data.size(), in);
+  fflush(in);
+  rewind(in);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fileno(in), 0);
+    dup2(fileno(out), 1);
+    dup2(fileno(err), 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+      _exit(127);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(VORPEX_BINARY));
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORPEX_BINARY, argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Run r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  rewind(out);
+  rewind(err);
+  r.out = drainFd(dup(fileno(out)));
+  r.err = drainFd(dup(fileno(err)));
+  fclose(out);
+  fclose(err);
+  fclose(in);
+  return r;
+}
+
+// Path of a file under the source tree, e.g. fixture("Hello.class").
+inline std::string sourcePath(const std::string &relative) {
+  return std::string(VORPEX_SOURCE_DIR) + "/" + relative;
+}
+inline std::string fixture(const std::string &name) {
+  return sourcePath("tests/fixtures/classes/" + name);
+}
+
+} // namespace vt
+
+#endif
