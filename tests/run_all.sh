@@ -32,7 +32,7 @@ run_build() { # name, extra cmake arguments...
 
 mkdir -p build
 run_build release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON
+run_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON -DVORPEX_FUZZ=ON
 
 echo
 echo "Summary: $passed passed, $failed failed"

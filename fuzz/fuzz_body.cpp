@@ -1,0 +1,53 @@
+// Fuzz body: arbitrary bytes through the reader and, when they read as a
+// class, through every listing under several option words. Shared by the
+// libFuzzer driver and the plain replay driver.
+#include "vorpex.h"
+
+#include <cstdio>
+
+static FILE *sink;
+
+static void openSinks() {
+  if (sink != nullptr)
+    return;
+  // Listings go nowhere; what matters is that producing them is safe.
+  if (freopen("/dev/null", "w", stdout) == nullptr)
+    return;
+  sink = fopen("/dev/null", "w");
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  openSinks();
+  errfile = sink != nullptr ? sink : stderr;
+  // fmemopen refuses an empty buffer; a tmpfile serves every size.
+  FILE *in = tmpfile();
+  if (in == nullptr)
+    return 0;
+  if (size != 0 && fwrite(data, 1, size, in) != size) {
+    fclose(in);
+    return 0;
+  }
+  rewind(in);
+  options = OPT_LVT | OPT_LNT | OPT_VERBOSE;
+  ClassFile *cf = nullptr;
+  int rc = readClassFile(in, &cf);
+  fclose(in);
+  if (rc != ERR_NONE)
+    return 0;
+  static const int words[] = {
+      OPT_LVT | OPT_LNT,                                 // default listing
+      OPT_LVT | OPT_LNT | OPT_FIELDS_ONLY,               // -f
+      OPT_LNT | OPT_VERBOSE,                             // -n lvt -v
+      OPT_LVT,                                           // -n lnt
+      OPT_LVT | OPT_LNT | FORMAT_JASMIN | OPT_VERBOSE,   // -o jasmin -v
+      OPT_LNT | FORMAT_JASMIN,                           // -o jasmin -n lvt
+      FORMAT_JASMIN,                                     // -o jasmin, no tables
+      OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,                // -a
+  };
+  for (int word : words) {
+    options = word;
+    (void)showClassFile(cf);
+  }
+  freeClassFile(cf);
+  return 0;
+}

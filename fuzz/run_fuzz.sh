@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# run_fuzz.sh FUZZER WORKDIR SECONDS [extra libFuzzer flags]
+# Fuzzes for SECONDS with a fixed seed from the fixtures, the seed corpus and
+# the kept reproducers. New corpus entries go to WORKDIR/corpus, crashes to
+# WORKDIR/artifacts; copy a crash into fuzz/regressions/ to keep it.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+fuzzer=$1 work=$2 seconds=$3
+shift 3
+mkdir -p "$work/corpus" "$work/artifacts"
+exec "$fuzzer" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=65536 -print_final_stats=1 -dict="$here/dictionary.txt" \
+  -artifact_prefix="$work/artifacts/" "$@" \
+  "$work/corpus" "$here/../tests/fixtures/classes" "$here/corpus" "$here/regressions"
