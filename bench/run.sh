@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# The speed benchmark: vorpex over a corpus of real class files, against
+# `javap -c -l -p` and against the I/O floor (reading the same input and
+# writing the same number of output bytes, nothing else).
+#
+# Usage: bash bench/run.sh [options]
+#   -r RUNS        timed runs per command, after one warm-up run; the median
+#                  is reported (default 5)
+#   -c DIR         the corpus (default build/bench/corpus; built by
+#                  bench/build_corpus.sh when it has no MANIFEST)
+#   -b VORPEX      time this binary instead of building build/bench/vorpex
+#   -J SECONDS     javap budget: when one javap run over the whole corpus is
+#                  expected to take longer, javap runs on a fixed sample
+#                  (every k-th class) and its time is scaled by input bytes
+#                  (default 60)
+#   -s K           callgrind on every K-th class only (default 1: all)
+#   -n             no javap
+#   -g             no callgrind
+#
+# Every command writes to /dev/null. vorpex gets all the classes as the
+# arguments of one process when the argument list fits (ARG_MAX); otherwise
+# xargs splits it into as few processes as it can, and the report says so.
+# The results also go to build/bench/results.txt.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+top=$(cd "$here/.." && pwd)
+bdir="$top/build/bench"
+
+runs=5
+corpus="$bdir/corpus"
+vorpex=""
+javap_budget=60
+cg_step=1
+do_javap=1
+do_callgrind=1
+while getopts "r:c:b:J:s:ng" opt; do
+  case $opt in
+  r) runs=$OPTARG ;;
+  c) corpus=$OPTARG ;;
+  b) vorpex=$OPTARG ;;
+  J) javap_budget=$OPTARG ;;
+  s) cg_step=$OPTARG ;;
+  n) do_javap=0 ;;
+  g) do_callgrind=0 ;;
+  *) sed -n '2,22p' "$0" >&2; exit 2 ;;
+  esac
+done
+
+mkdir -p "$bdir"
+results="$bdir/results.txt"
+: >"$results"
+say() { echo "$*" | tee -a "$results"; }
+note() { echo "$*" >&2; }
+
+# --- Tools: what a fresh Debian machine may lack, installed when we are root.
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v "${CXX:-c++}" >/dev/null || need+=(g++)
+command -v unzip >/dev/null || need+=(unzip)
+[ "$do_javap" -eq 0 ] || command -v javap >/dev/null || need+=(default-jdk-headless)
+[ "$do_callgrind" -eq 0 ] || command -v valgrind >/dev/null || need+=(valgrind)
+[ -x /usr/bin/time ] || need+=(time)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    note "installing: ${need[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null ||
+      note "could not install ${need[*]}; going on without what is missing"
+  else
+    note "missing packages: ${need[*]} (install them; the parts that need them are left out)"
+  fi
+fi
+
+# --- The binary: a Release build of this checkout, rebuilt when stale. -------
+if [ -z "$vorpex" ]; then
+  jobs=$(nproc 2>/dev/null || echo 2)
+  if [ ! -f "$bdir/CMakeCache.txt" ]; then
+    note "configuring $bdir"
+    cmake -S "$top" -B "$bdir" -DCMAKE_BUILD_TYPE=Release -DVORPEX_TESTS=OFF \
+      >"$bdir/configure.log" 2>&1 || { cat "$bdir/configure.log"; exit 1; }
+  fi
+  cmake --build "$bdir" -j "$jobs" --target vorpex >"$bdir/build.log" 2>&1 ||
+    { tail -n 40 "$bdir/build.log"; exit 1; }
+  vorpex="$bdir/vorpex"
+fi
+vorpex=$(realpath "$vorpex")
+floor="$bdir/iofloor"
+if [ ! -x "$floor" ] || [ "$here/iofloor.cpp" -nt "$floor" ]; then
+  "${CXX:-c++}" -O2 -o "$floor" "$here/iofloor.cpp"
+fi
+
+# --- The corpus. -------------------------------------------------------------
+if [ ! -f "$corpus/MANIFEST" ]; then
+  note "building the corpus in $corpus"
+  bash "$here/build_corpus.sh" -b "$vorpex" "$corpus" >&2
+fi
+corpus=$(realpath "$corpus")
+cd "$corpus"
+mapfile -t files < <(cut -f1 MANIFEST)
+nfiles=${#files[@]}
+[ "$nfiles" -gt 0 ] || { echo "run: empty corpus $corpus" >&2; exit 1; }
+in_bytes=$(cat -- "${files[@]}" | wc -c)
+
+# --- One process if the argument list fits. ----------------------------------
+# The kernel counts every argument and environment string with its NUL and
+# one pointer each; 16 KiB are kept free for the few extra arguments.
+arg_max=$(getconf ARG_MAX)
+arg_bytes=$(($(printf '%s\0' "${files[@]}" | wc -c) + 8 * nfiles))
+env_bytes=$(($(env -0 | wc -c) + 8 * $(env -0 | tr -cd '\0' | wc -c)))
+xargs_size=$((arg_max - env_bytes - 16384))
+if [ $((arg_bytes + 16384 + env_bytes)) -le "$arg_max" ]; then
+  split=0
+  procs=1
+else
+  split=1
+  # The same split that the timed runs get, counted with a command of about
+  # the same length.
+  procs=$(printf '%s\0' "${files[@]}" | xargs -0 -s "$xargs_size" sh -c 'echo' "$vorpex" | wc -l)
+fi
+# Runs a command over the whole corpus (or the given files after --).
+over() { # command... [-- files...]
+  local -a cmd=() list=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmd+=("$1"); shift; done
+  if [ $# -gt 0 ]; then shift; list=("$@"); else list=("${files[@]}"); fi
+  if [ "$split" -eq 0 ]; then
+    "${cmd[@]}" "${list[@]}"
+  else
+    printf '%s\0' "${list[@]}" | xargs -0 -s "$xargs_size" "${cmd[@]}"
+  fi
+}
+
+now() { # microseconds
+  if [ -n "${EPOCHREALTIME:-}" ]; then
+    local t=${EPOCHREALTIME/[.,]/}
+    echo "$t"
+  else
+    echo $(($(date +%s%N) / 1000))
+  fi
+}
+median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+secs() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "n/a" }'; }
+
+# Times `over command...` RUNS times after one warm-up; prints the median in
+# microseconds and keeps every run in $bdir/times.
+timed() { # runs command... [-- files]
+  local n=$1 t0 t1 i
+  shift
+  over "$@" >/dev/null 2>&1 || true
+  for ((i = 0; i < n; i++)); do
+    t0=$(now)
+    over "$@" >/dev/null 2>&1 || true
+    t1=$(now)
+    echo $((t1 - t0))
+  done | tee -a "$bdir/times" | median
+}
+: >"$bdir/times"
+
+note "corpus: $nfiles classes, $in_bytes bytes; $runs runs per command"
+out_default=$(over "$vorpex" 2>/dev/null | wc -c)
+out_jasmin=$(over "$vorpex" -o jasmin 2>/dev/null | wc -c)
+
+note "timing vorpex"
+t_default=$(timed "$runs" "$vorpex")
+t_jasmin=$(timed "$runs" "$vorpex" -o jasmin)
+note "timing the I/O floor"
+t_floor_default=$(timed "$runs" "$floor" "$out_default")
+t_floor_jasmin=$(timed "$runs" "$floor" "$out_jasmin")
+
+javap_line="javap: not run (-n)"
+t_javap=""
+if [ "$do_javap" -eq 1 ]; then
+  if ! command -v javap >/dev/null; then
+    javap_line="javap: not found (Debian package default-jdk-headless)"
+  else
+    # A first estimate from a sample decides between the whole corpus and a
+    # fixed sample. A sample's time is scaled by input bytes after taking off
+    # the start-up of the JVM (javap on the first class alone).
+    note "timing javap on one class and on a sample of about 200 classes"
+    t_one=$(timed 1 javap -c -l -p -- "${files[0]}")
+    step=$(((nfiles + 199) / 200))
+    sample=()
+    for ((i = 0; i < nfiles; i += step)); do sample+=("${files[i]}"); done
+    s_bytes=$(cat -- "${sample[@]}" | wc -c)
+    t_s=$(timed 1 javap -c -l -p -- "${sample[@]}")
+    scale() { awk -v t="$1" -v o="$t_one" -v a="$in_bytes" -v b="$2" \
+      'BEGIN { w = t - o; if (w < 0) w = 0; printf "%d", o + w * a / b }'; }
+    estimate=$(scale "$t_s" "$s_bytes")
+    if [ "$estimate" -le $((javap_budget * 1000000)) ]; then
+      note "timing javap on the whole corpus (about $(secs "$estimate") s a run)"
+      t_javap=$(timed "$runs" javap -c -l -p)
+      javap_line="javap -c -l -p    $(secs "$t_javap") s   (whole corpus)"
+    else
+      # The largest every-k-th sample that fits the budget.
+      k=$(awk -v e="$estimate" -v b="$javap_budget" 'BEGIN { print int(e / (b * 1e6)) + 1 }')
+      sample=()
+      for ((i = 0; i < nfiles; i += k)); do sample+=("${files[i]}"); done
+      s_bytes=$(cat -- "${sample[@]}" | wc -c)
+      note "timing javap on every ${k}th class (${#sample[@]} classes)"
+      t_sample=$(timed "$runs" javap -c -l -p -- "${sample[@]}")
+      t_javap=$(scale "$t_sample" "$s_bytes")
+      javap_line="javap -c -l -p    $(secs "$t_javap") s   (estimated from every ${k}th class: ${#sample[@]} classes, $s_bytes bytes, $(secs "$t_sample") s; start-up $(secs "$t_one") s)"
+    fi
+  fi
+fi
+
+# --- Peak memory: the whole corpus against its first ten classes. -------------
+mem_line="peak RSS: not measured (/usr/bin/time not found: Debian package time)"
+if [ -x /usr/bin/time ]; then
+  rss() { # command... [-- files]: the largest resident set of the run
+    local -a cmd=() list=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmd+=("$1"); shift; done
+    if [ $# -gt 0 ]; then shift; list=("$@"); else list=("${files[@]}"); fi
+    if [ "$split" -eq 0 ]; then
+      /usr/bin/time -f %M -o "$bdir/rss" "${cmd[@]}" "${list[@]}" >/dev/null 2>&1 || true
+    else # xargs and every process it starts: the largest of them
+      printf '%s\0' "${list[@]}" >"$bdir/list"
+      /usr/bin/time -f %M -o "$bdir/rss" xargs -0 -s "$xargs_size" -a "$bdir/list" \
+        "${cmd[@]}" >/dev/null 2>&1 || true
+    fi
+    tail -n 1 "$bdir/rss"
+  }
+  few=("${files[@]:0:10}")
+  m_default=$(rss "$vorpex")
+  m_default_few=$(rss "$vorpex" -- "${few[@]}")
+  m_jasmin=$(rss "$vorpex" -o jasmin)
+  m_jasmin_few=$(rss "$vorpex" -o jasmin -- "${few[@]}")
+  mem_line="peak RSS (KiB): default $m_default (first 10 classes: $m_default_few), jasmin $m_jasmin (first 10 classes: $m_jasmin_few)"
+fi
+
+# --- Instructions per input byte. --------------------------------------------
+cg_line="instructions: not counted (-g)"
+if [ "$do_callgrind" -eq 1 ]; then
+  if ! command -v valgrind >/dev/null; then
+    cg_line="instructions: not counted (valgrind not found: Debian package valgrind)"
+  else
+    cg_files=()
+    for ((i = 0; i < nfiles; i += cg_step)); do cg_files+=("${files[i]}"); done
+    cg_bytes=$(cat -- "${cg_files[@]}" | wc -c)
+    count() { # name, options...
+      local name=$1 out="$bdir/callgrind.$1.out"
+      shift
+      over valgrind --tool=callgrind --callgrind-out-file="$out" "$vorpex" "$@" -- "${cg_files[@]}" \
+        >/dev/null 2>"$bdir/callgrind.$name.log" || true
+      awk '/^(summary|totals):/ { print $2; exit }' "$out"
+    }
+    note "counting instructions with callgrind on ${#cg_files[@]} classes"
+    ir_default=$(count default)
+    ir_jasmin=$(count jasmin -o jasmin)
+    what="whole corpus"
+    [ "$cg_step" -eq 1 ] || what="every ${cg_step}th class: ${#cg_files[@]} classes, $cg_bytes bytes"
+    cg_line="instructions per input byte ($what): default $(ratio "$ir_default" "$cg_bytes") ($ir_default), jasmin $(ratio "$ir_jasmin" "$cg_bytes") ($ir_jasmin)"
+  fi
+fi
+
+# --- Report. -----------------------------------------------------------------
+say "vorpex benchmark, $(date -u +%Y-%m-%d) on $(nproc) CPUs: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null)"
+say "binary: $vorpex"
+say "corpus: $nfiles classes, $in_bytes bytes ($corpus)"
+if [ "$split" -eq 0 ]; then
+  say "processes: 1 per run (arguments $((arg_bytes / 1024)) KiB of ARG_MAX $((arg_max / 1024)) KiB)"
+else
+  say "processes: $procs per run (arguments $((arg_bytes / 1024)) KiB do not fit ARG_MAX $((arg_max / 1024)) KiB)"
+fi
+say "median of $runs runs, wall time, output to /dev/null:"
+say "  vorpex            $(secs "$t_default") s   output $out_default bytes"
+say "  vorpex -o jasmin  $(secs "$t_jasmin") s   output $out_jasmin bytes"
+say "  I/O floor         $(secs "$t_floor_default") s   (default output size), $(secs "$t_floor_jasmin") s (jasmin output size)"
+say "  $javap_line"
+if [ -n "$t_javap" ]; then
+  say "javap / vorpex: $(ratio "$t_javap" "$t_default") (default), $(ratio "$t_javap" "$t_jasmin") (jasmin)   [target: at least 50]"
+fi
+say "vorpex / floor: $(ratio "$t_default" "$t_floor_default") (default), $(ratio "$t_jasmin" "$t_floor_jasmin") (jasmin)   [aim: 4]"
+say "$mem_line"
+say "$cg_line"
+if [ "$do_callgrind" -eq 1 ] && [ -f "$bdir/callgrind.default.out" ]; then
+  say "profiles: callgrind_annotate $bdir/callgrind.default.out (and callgrind.jasmin.out)"
+fi
