@@ -104,7 +104,8 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
   if (sourceForm) {
     for (int i = 0; packages[i][0] != '\0'; i++) {
       size_t n = strlen(packages[i]);
-      if (n <= left && memcmp(p, packages[i], n) == 0) {
+      // strncmp stops at the text's NUL when count runs past it.
+      if (n <= left && strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
         p += n;
         left -= static_cast<unsigned>(n);
       }
@@ -175,7 +176,7 @@ const char *showFieldType(const char *pos) {
       end++;
     size_t n = static_cast<size_t>(end - (pos + 1));
     _showUtf8(pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), 1);
-    return *end == '\0' ? end - 1 : end;
+    return end; // the ';', or the NUL of an unterminated type
   }
   default: break;
   }

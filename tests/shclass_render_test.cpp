@@ -1,0 +1,590 @@
+// Modifier words, descriptor types, the text escapes and display form, and
+// the instruction sizes of the code walkers.
+//
+// Texts and code arrays live in heap blocks of their exact size, so that a
+// scan running past a text's NUL or past the end of the code shows up in the
+// sanitizer build.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "vorpex.h"
+
+namespace {
+
+// A NUL-terminated copy of text in a block of exactly its size.
+class ExactText {
+public:
+  explicit ExactText(const std::string &text)
+      : data_(new char[text.size() + 1]) {
+    std::memcpy(data_.get(), text.data(), text.size());
+    data_[text.size()] = '\0';
+  }
+  const char *get() const { return data_.get(); }
+
+private:
+  std::unique_ptr<char[]> data_;
+};
+
+// A bytecode array in a block of exactly its size.
+class ExactCode {
+public:
+  explicit ExactCode(const std::vector<uint8_t> &bytes)
+      : size_(bytes.size()), data_(new uint8_t[bytes.size() ? bytes.size() : 1]) {
+    if (!bytes.empty())
+      std::memcpy(data_.get(), bytes.data(), bytes.size());
+  }
+  const uint8_t *get() const { return data_.get(); }
+  uint32_t size() const { return static_cast<uint32_t>(size_); }
+
+private:
+  size_t size_;
+  std::unique_ptr<uint8_t[]> data_;
+};
+
+// A model whose pool holds one Utf8 entry per text (index 1, 2, ...),
+// followed by one Integer entry; slot 0 is empty.
+class TextPool {
+public:
+  explicit TextPool(const std::vector<std::string> &texts) {
+    for (const std::string &t : texts)
+      storage_.emplace_back(new uint8_t[t.size() + 1]);
+    entries_.resize(texts.size() + 2);
+    for (size_t i = 0; i < texts.size(); i++) {
+      std::memcpy(storage_[i].get(), texts[i].data(), texts[i].size());
+      storage_[i][texts[i].size()] = 0;
+      entries_[i + 1].tag = CONSTANT_Utf8;
+      entries_[i + 1].length = static_cast<uint16_t>(texts[i].size());
+      entries_[i + 1].bytes = storage_[i].get();
+    }
+    entries_.back().tag = CONSTANT_Integer;
+    entries_.back().int_value = 7;
+    cf_.constant_pool_count = static_cast<uint16_t>(entries_.size());
+    cf_.constant_pool = entries_.data();
+  }
+  ClassFile *cf() { return &cf_; }
+  uint16_t integerIndex() const { return static_cast<uint16_t>(entries_.size() - 1); }
+
+private:
+  std::vector<std::unique_ptr<uint8_t[]>> storage_;
+  std::vector<ConstantPoolEntry> entries_;
+  ClassFile cf_{};
+};
+
+std::string noArgs(const std::string &descriptor) {
+  TextPool pool({descriptor});
+  return vt::captureStdout([&] { showDescriptorNoArgs(pool.cf(), 1); });
+}
+
+std::string args(const std::string &descriptor) {
+  TextPool pool({descriptor});
+  return vt::captureStdout([&] { showDescriptorArgs(pool.cf(), 1); });
+}
+
+std::string utf8(const std::string &text, uint16_t sourceForm) {
+  ExactText t(text);
+  return vt::captureStdout([&] { showUtf8(t.get(), sourceForm); });
+}
+
+struct TextCase {
+  std::string input;
+  std::string expected;
+};
+
+// --- Modifiers ------------------------------------------------------------
+
+TEST(ShclassRender, AccessFlagsWriteTheTenWordsInOrder) {
+  const std::vector<std::pair<uint16_t, std::string>> cases = {
+      {0x0000, ""},
+      {0x0001, "public "},
+      {0x0002, "private "},
+      {0x0004, "protected "},
+      {0x0008, "static "},
+      {0x0010, "final "},
+      {0x0020, "synchronized "},
+      {0x0040, "volatile "},
+      {0x0080, "transient "},
+      {0x0100, "native "},
+      {0x0400, "abstract "},
+      // interface, and every bit above abstract, write nothing
+      {0x0200, ""},
+      {0x0800, ""},
+      {0x1000, ""},
+      {0x2000, ""},
+      {0x4000, ""},
+      {0x8000, ""},
+      {0xFA00, ""},
+      {0x0009, "public static "},
+      {0x0421, "public synchronized abstract "},
+      {0x1319, "public static final native "},
+      {0xFFFF, "public private protected static final synchronized volatile "
+               "transient native abstract "},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(vt::captureStdout([&] { showAccessFlags(c.first); }), c.second)
+        << "flags 0x" << std::hex << c.first;
+  }
+}
+
+// --- Descriptors ----------------------------------------------------------
+
+TEST(ShclassRender, DescriptorNoArgsWritesTheType) {
+  const std::vector<TextCase> cases = {
+      {"(Ljava/lang/String;I[[J)V", "void"},
+      {"[[Ljava/util/Vector;", "Vector[][]"},
+      {"Ljava/awt/image/ColorModel;", "image.ColorModel"},
+      {"Ljava/text/Format;", "Format"},
+      {"Lmy/pkg/Thing;", "my.pkg.Thing"},
+      {"B", "byte"},
+      {"C", "char"},
+      {"D", "double"},
+      {"F", "float"},
+      {"I", "int"},
+      {"J", "long"},
+      {"S", "short"},
+      {"Z", "boolean"},
+      {"[I", "int[]"},
+      {"[[[Z", "boolean[][][]"},
+      {"V", "void"},
+      {"[V", "void"},   // no brackets on void
+      {"[[V", "void"},
+      {"(I)J", "long"}, // a method's return type only
+      {"()[Ljava/lang/String;", "String[]"},
+      {"(Ljava/lang/Object;)Ljava/lang/reflect/Method;", "reflect.Method"},
+      {"Ljava/awt/event/ActionEvent;", "event.ActionEvent"},
+      {"Ljavax/swing/JFrame;", "javax.swing.JFrame"},
+      {"Lp/It's;", "p.It\\'s"},
+      // anything else writes the stored text, unchanged and unconverted
+      {"", ""},
+      {"(I)", "(I)"},
+      {"Q", "Q"},
+      {"[Q", "[Q"},
+      {"(", "("},
+      {"(I", "(I"},
+      {"[", "["},
+      {"a/b\tc", "a/b\\tc"},
+  };
+  for (const TextCase &c : cases)
+    EXPECT_EQ(noArgs(c.input), c.expected) << "descriptor " << c.input;
+}
+
+TEST(ShclassRender, DescriptorArgsWritesTheParameterList) {
+  const std::vector<TextCase> cases = {
+      {"(Ljava/lang/String;I[[J)V", "String,int,long[][]"},
+      {"()V", ""},
+      {"(I)V", "int"},
+      {"(BCDFIJSZ)V", "byte,char,double,float,int,long,short,boolean"},
+      {"([Ljava/lang/String;)V", "String[]"},
+      {"(Ljava/lang/reflect/Method;[Ljava/awt/event/ActionEvent;J)Z",
+       "reflect.Method,event.ActionEvent[],long"},
+      {"(Lmy/pkg/Thing;Lmy/pkg/Other;)V", "my.pkg.Thing,my.pkg.Other"},
+      {"([[I[J)V", "int[][],long[]"},
+      // an unknown letter writes nothing, but the separator still comes
+      {"(XI)V", ",int"},
+      {"(IX)V", "int,"},
+  };
+  for (const TextCase &c : cases)
+    EXPECT_EQ(args(c.input), c.expected) << "descriptor " << c.input;
+}
+
+// Descriptor scans stop at the text's NUL whatever is missing.
+TEST(ShclassRender, UnfinishedDescriptorsStopAtTheEndOfTheText) {
+  const std::vector<TextCase> noArgsCases = {
+      {"Lfoo", "foo"},
+      {"[Ljava/lang/String", "String[]"},
+      {"L", ""},
+      {"Ljava/lang/;", ""}, // the prefix is the whole name
+      {"Ljava/lan;", "java.lan"},
+      {"()", "()"},
+  };
+  for (const TextCase &c : noArgsCases)
+    EXPECT_EQ(noArgs(c.input), c.expected) << "descriptor " << c.input;
+
+  const std::vector<TextCase> argsCases = {
+      {"", ""},
+      {"(", ""},
+      {"(I", "int"},
+      {"(IJ", "int,long"},
+      {"(Lfoo", "foo"},
+      {"(Ljava/lang/String;L", "String,"},
+      {"([", "[]"},
+      {"(L\xC3", ""},
+  };
+  for (const TextCase &c : argsCases)
+    EXPECT_EQ(args(c.input), c.expected) << "descriptor " << c.input;
+}
+
+TEST(ShclassRender, DescriptorOfABadIndexWritesNothing) {
+  TextPool pool({"I", "(I)V"});
+  ClassFile *cf = pool.cf();
+  const std::vector<uint16_t> bad = {0, pool.integerIndex(),
+                                     cf->constant_pool_count, 0xFFFF};
+  for (uint16_t index : bad) {
+    EXPECT_EQ(vt::captureStdout([&] { showDescriptorNoArgs(cf, index); }), "")
+        << "index " << index;
+    EXPECT_EQ(vt::captureStdout([&] { showDescriptorArgs(cf, index); }), "")
+        << "index " << index;
+  }
+  EXPECT_EQ(vt::captureStdout([] { showDescriptorNoArgs(nullptr, 1); }), "");
+}
+
+TEST(ShclassRender, FieldTypeReturnsItsLastCharacter) {
+  struct Case {
+    std::string text;
+    std::string written;
+    size_t last; // offset of the returned position
+  };
+  const std::vector<Case> cases = {
+      {"I)V", "int", 0},
+      {"Z", "boolean", 0},
+      {"Ljava/lang/String;I", "String", 17},
+      {"La/b;", "a.b", 4},
+      {"X", "", 0},
+      {"[I", "", 0},   // brackets are the caller's
+      {"Lfoo", "foo", 4}, // unterminated: the NUL
+      {"L", "", 1},
+  };
+  for (const Case &c : cases) {
+    ExactText t(c.text);
+    const char *last = nullptr;
+    EXPECT_EQ(vt::captureStdout([&] { last = showFieldType(t.get()); }),
+              c.written)
+        << "type " << c.text;
+    EXPECT_EQ(last - t.get(), static_cast<ptrdiff_t>(c.last)) << "type " << c.text;
+  }
+}
+
+// --- Text: escapes and the display form -----------------------------------
+
+TEST(ShclassRender, Utf8EscapesInBothModes) {
+  const std::vector<TextCase> cases = {
+      {"\t\n\r\f\b", "\\t\\n\\r\\f\\b"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"it's", "it\\'s"},
+      {"a\\b", "a\\\\b"},
+      {"\x01\x1B\x7F", "\x01\x1B\x7F"}, // other control bytes stay raw
+      {"\x0B\x07", "\x0B\x07"},
+      {"", ""},
+      {"<init>", "<init>"},
+      {"abc XYZ 019 ~!@#$%^&*()_+-=[]{}|;:,<>?", "abc XYZ 019 ~!@#$%^&*()_+-=[]{}|;:,<>?"},
+  };
+  for (uint16_t sourceForm : {0, 1}) {
+    for (const TextCase &c : cases)
+      EXPECT_EQ(utf8(c.input, sourceForm), c.expected)
+          << "text " << c.input << " sourceForm " << sourceForm;
+  }
+}
+
+TEST(ShclassRender, Utf8MultiByteFormsAndStrayBytes) {
+  const std::vector<TextCase> cases = {
+      {"\xC3\xA9", "\\351"},
+      {"\xDF\xBF", "\\u07FF"},
+      {"\xE2\x82\xAC", "\\u20AC"},
+      {"\xC0\x80", "\\000"}, // U+0000
+      {"\xC3\xBF", "\\377"}, // the largest octal form
+      {"\xC4\x80", "\\u0100"},
+      {"\xC2\x80", "\\200"},
+      {"\xE0\x80\x80", "\\u0000"},
+      {"\xEF\xBF\xBF", "\\uFFFF"},
+      {"\xE0\xA4\xB9", "\\u0939"},
+      {"caf\xC3\xA9!", "caf\\351!"},
+      {"\xC3\xA9\xE2\x82\xAC", "\\351\\u20AC"},
+      // continuation bytes are taken by their low six bits, unchecked
+      {"\xC3\x29x", "\\351x"},
+      {"\xE2\x02\x2Cx", "\\u20ACx"},
+      // stray continuation bytes and F0-FF vanish
+      {"a\x80z", "az"},
+      {"\xBF", ""},
+      {"\xF0\x9F\x98\x80", ""},
+      {"x\xF8\xFE\xFFy", "xy"},
+      // a form cut off by the end of the text writes nothing
+      {"\xC3", ""},
+      {"ab\xC3", "ab"},
+      {"\xE2", ""},
+      {"a\xE2\x82", "a"},
+  };
+  for (uint16_t sourceForm : {0, 1}) {
+    for (const TextCase &c : cases)
+      EXPECT_EQ(utf8(c.input, sourceForm), c.expected)
+          << "text " << c.input << " sourceForm " << sourceForm;
+  }
+}
+
+TEST(ShclassRender, Utf8DisplayFormDropsPackagePrefixes) {
+  const std::vector<TextCase> cases = {
+      {"java/applet/Applet", "Applet"},
+      {"java/awt/Frame", "Frame"},
+      {"java/io/File", "File"},
+      {"java/lang/String", "String"},
+      {"java/net/URL", "URL"},
+      {"java/util/Vector", "Vector"},
+      {"java/beans/Beans", "Beans"},
+      {"java/math/BigInteger", "BigInteger"},
+      {"java/rmi/Remote", "Remote"},
+      {"java/security/Key", "Key"},
+      {"java/sql/Date", "Date"},
+      {"java/text/Format", "Format"},
+      // a sub-package after its parent keeps its last name in front
+      {"java/awt/image/ColorModel", "image.ColorModel"},
+      {"java/awt/peer/ButtonPeer", "peer.ButtonPeer"},
+      {"java/awt/datatransfer/Clipboard", "datatransfer.Clipboard"},
+      {"java/awt/event/ActionEvent", "event.ActionEvent"},
+      {"java/lang/reflect/Method", "reflect.Method"},
+      {"java/rmi/dgc/Lease", "dgc.Lease"},
+      {"java/rmi/registry/Registry", "registry.Registry"},
+      {"java/rmi/server/RMIClassLoader", "server.RMIClassLoader"},
+      {"java/security/acl/Acl", "acl.Acl"},
+      {"java/security/interfaces/RSAKey", "interfaces.RSAKey"},
+      {"java/util/zip/ZipFile", "zip.ZipFile"},
+      // the walk goes on after a match, in table order
+      {"java/io/java/net/Socket", "Socket"},
+      {"java/net/java/io/File", "java.io.File"},
+      {"java/lang/", ""},
+      // only at the start, and only whole prefixes
+      {"my/java/lang/X", "my.java.lang.X"},
+      {"java/langX/Y", "java.langX.Y"},
+      {"java/lang", "java.lang"},
+      {"javax/swing/JFrame", "javax.swing.JFrame"},
+      {"/", "."},
+      {"////", "...."},
+      {"java/lang/It's\t", "It\\'s\\t"},
+  };
+  for (const TextCase &c : cases) {
+    EXPECT_EQ(utf8(c.input, 1), c.expected) << "text " << c.input;
+    EXPECT_EQ(utf8(c.input, 0x0100), c.expected)
+        << "any non-zero flag is on: " << c.input;
+  }
+  // Off, the text is written as stored.
+  EXPECT_EQ(utf8("java/lang/String", 0), "java/lang/String");
+  EXPECT_EQ(utf8("java/awt/image/ColorModel", 0), "java/awt/image/ColorModel");
+  EXPECT_EQ(utf8("////", 0), "////");
+}
+
+TEST(ShclassRender, PackagesTableOrderAndText) {
+  const std::vector<std::string> expected = {
+      "java/applet/",           "java/awt/",           "java/awt/image/",
+      "java/awt/peer/",         "java/io/",            "java/lang/",
+      "java/net/",              "java/util/",          "java/awt/datatransfer/",
+      "java/awt/event/",        "java/beans/",         "java/lang/reflect/",
+      "java/math/",             "java/rmi/",           "java/rmi/dgc/",
+      "java/rmi/registry/",     "java/rmi/server/",    "java/security/",
+      "java/security/acl/",     "java/security/interfaces/",
+      "java/sql/",              "java/text/",          "java/util/zip/",
+      "",
+  };
+  ASSERT_EQ(expected.size(), 24u);
+  for (size_t i = 0; i < expected.size(); i++)
+    EXPECT_STREQ(packages[i], expected[i].c_str()) << "entry " << i;
+}
+
+TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
+  struct Case {
+    std::string text;
+    uint16_t count;
+    uint16_t sourceForm;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"abcdef", 3, 0, "abc"},
+      {"abcdef", 0, 0, ""},
+      {"java/lang/StringBuilder", 16, 1, "String"},
+      {"java/lang/StringBuilder", 16, 0, "java/lang/String"},
+      {"java/lang/", 9, 1, "java.lang"}, // too short for the prefix
+      {"a\xC3\xA9z", 2, 0, "a\\351"},     // the form passes the count
+      {"a\xE2\x82\xACz", 3, 0, "a\\u20AC"},
+      {"a\"b", 2, 0, "a\\\""},
+      // a count beyond the text stops at its NUL
+      {"ab", 10, 0, "ab"},
+      {"ab", 10, 1, "ab"},
+      {"java/io/", 40, 1, ""},
+      {"x\xC3", 5, 0, "x"},
+  };
+  for (const Case &c : cases) {
+    ExactText t(c.text);
+    EXPECT_EQ(vt::captureStdout([&] { _showUtf8(t.get(), c.count, c.sourceForm); }),
+              c.expected)
+        << "text " << c.text << " count " << c.count;
+  }
+}
+
+// --- Instruction sizes ----------------------------------------------------
+
+TEST(ShclassRender, PaddingAlignsTheSwitchOperands) {
+  const std::vector<std::pair<int, int>> cases = {
+      {0, 3}, {1, 2}, {2, 1}, {3, 0}, {4, 3}, {5, 2}, {7, 0}, {65535, 0}, {65536, 3}};
+  for (const auto &[offset, padding] : cases)
+    EXPECT_EQ(getPadding(offset), padding) << "offset " << offset;
+}
+
+TEST(ShclassRender, OperandReadersAreBigEndian) {
+  const uint8_t fffe[] = {0xFF, 0xFE};
+  const uint8_t s8000[] = {0x80, 0x00};
+  const uint8_t s7fff[] = {0x7F, 0xFF};
+  const uint8_t s1234[] = {0x12, 0x34};
+  EXPECT_EQ(u1tos2(fffe), -2);
+  EXPECT_EQ(u1tou2(fffe), 65534);
+  EXPECT_EQ(u1tos2(s8000), -32768);
+  EXPECT_EQ(u1tou2(s8000), 32768);
+  EXPECT_EQ(u1tos2(s7fff), 32767);
+  EXPECT_EQ(u1tou2(s1234), 0x1234);
+  EXPECT_EQ(u1tos2(s1234), 0x1234);
+
+  const std::vector<std::pair<std::vector<uint8_t>, int32_t>> words = {
+      {{0x80, 0x00, 0x00, 0x00}, INT32_MIN},
+      {{0x7F, 0xFF, 0xFF, 0xFF}, INT32_MAX},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, -1},
+      {{0xFF, 0xFF, 0xFF, 0xFE}, -2},
+      {{0x01, 0x02, 0x03, 0x04}, 0x01020304},
+      {{0x00, 0x00, 0x00, 0x80}, 128},
+      {{0x00, 0x00, 0x80, 0x00}, 32768},
+      {{0x00, 0x80, 0x00, 0x00}, 0x800000},
+  };
+  for (const auto &[bytes, value] : words)
+    EXPECT_EQ(u1tos4(bytes.data()), value) << "0x" << std::hex << value;
+}
+
+// Bytecode with a switch at `offset`: nops before it, then its padding and
+// its fields; rows are 4 (tableswitch) or 8 (lookupswitch) zero bytes each.
+std::vector<uint8_t> switchAt(uint8_t op, int offset, std::vector<int32_t> fields,
+                              size_t rowBytes) {
+  std::vector<uint8_t> code(static_cast<size_t>(offset), 0x00);
+  code.push_back(op);
+  code.insert(code.end(), static_cast<size_t>(getPadding(offset)), 0x00);
+  for (int32_t f : fields)
+    for (int shift = 24; shift >= 0; shift -= 8)
+      code.push_back(static_cast<uint8_t>(static_cast<uint32_t>(f) >> shift));
+  code.insert(code.end(), rowBytes, 0x00);
+  return code;
+}
+
+std::vector<uint8_t> tableswitchAt(int offset, int32_t low, int32_t high, size_t rows) {
+  return switchAt(0xAA, offset, {0, low, high}, 4 * rows);
+}
+
+std::vector<uint8_t> lookupswitchAt(int offset, int32_t npairs, size_t rows) {
+  return switchAt(0xAB, offset, {0, npairs}, 8 * rows);
+}
+
+TEST(ShclassRender, NextOpcodeSizesEveryKindOfInstruction) {
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> code;
+    int offset;
+    int length;
+  };
+  const std::vector<Case> cases = {
+      {"tableswitch 0..2 at 0", tableswitchAt(0, 0, 2, 3), 0, 28},
+      {"tableswitch 0..2 at 3", tableswitchAt(3, 0, 2, 3), 3, 25},
+      {"tableswitch 0..2 at 1", tableswitchAt(1, 0, 2, 3), 1, 27},
+      {"tableswitch -2..1 at 2", tableswitchAt(2, -2, 1, 4), 2, 1 + 1 + 16 + 12},
+      {"tableswitch 5..5 at 0", tableswitchAt(0, 5, 5, 1), 0, 20},
+      {"lookupswitch 0 pairs at 1", lookupswitchAt(1, 0, 0), 1, 11},
+      {"lookupswitch 2 pairs at 0", lookupswitchAt(0, 2, 2), 0, 1 + 3 + 8 + 16},
+      {"lookupswitch 1 pair at 3", lookupswitchAt(3, 1, 1), 3, 1 + 0 + 8 + 8},
+      {"wide iinc", {0xC4, 0x84, 0x01, 0x00, 0xFF, 0xFF}, 0, 6},
+      {"wide iload", {0xC4, 0x15, 0x01, 0x00}, 0, 4},
+      {"wide lload", {0xC4, 0x16, 0x01, 0x00}, 0, 4},
+      {"wide aload", {0xC4, 0x19, 0x01, 0x00}, 0, 4},
+      {"wide istore", {0xC4, 0x36, 0x01, 0x00}, 0, 4},
+      {"wide astore", {0xC4, 0x3A, 0x01, 0x00}, 0, 4},
+      {"wide ret", {0xC4, 0xA9, 0x01, 0x00}, 0, 4},
+      {"wide nop", {0xC4, 0x00}, 0, 2},
+      {"wide aload_0", {0xC4, 0x2A}, 0, 2},
+      {"wide istore_0", {0xC4, 0x3B}, 0, 2},
+      {"wide ldc2_w", {0xC4, 0x14}, 0, 2},
+      {"wide wide", {0xC4, 0xC4}, 0, 2},
+      {"breakpoint", {0xCA}, 0, 1},
+      {"xxxunusedxxx", {0xBA}, 0, 1},
+      {"0xCB", {0xCB}, 0, 1},
+      {"0xFD", {0xFD}, 0, 1},
+      {"impdep1", {0xFE}, 0, 1},
+      {"impdep2", {0xFF}, 0, 1},
+      {"bipush", {0x10, 0x05}, 0, 2},
+      {"iinc", {0x84, 0x01, 0x01}, 0, 3},
+      {"invokeinterface", {0xB9, 0x00, 0x01, 0x01, 0x00}, 0, 5},
+      {"multianewarray", {0xC5, 0x00, 0x01, 0x02}, 0, 4},
+      {"goto_w", {0xC8, 0x00, 0x00, 0x00, 0x00}, 0, 5},
+  };
+  for (const Case &c : cases) {
+    ExactCode code(c.code);
+    EXPECT_EQ(nextOpcode(code.get() + c.offset, c.offset), c.length) << c.what;
+    EXPECT_EQ(instructionLength(code.get(), code.size(), static_cast<uint32_t>(c.offset)),
+              static_cast<uint32_t>(c.length))
+        << c.what;
+  }
+}
+
+// Every instruction of fixed length: whole, it measures its table length
+// (or 1 for the undefined bytes); one byte short of it, 0.
+TEST(ShclassRender, InstructionLengthOfEveryFixedOpcodeAndItsCutOff) {
+  for (int op = 0; op < 256; op++) {
+    if (op == 0xAA || op == 0xAB || op == 0xC4)
+      continue;
+    int length = opcode_length[op] <= 0 ? 1 : opcode_length[op];
+    std::vector<uint8_t> bytes(static_cast<size_t>(length), 0x00);
+    bytes[0] = static_cast<uint8_t>(op);
+    ExactCode whole(bytes);
+    EXPECT_EQ(instructionLength(whole.get(), whole.size(), 0),
+              static_cast<uint32_t>(length))
+        << opcode_name[op];
+    EXPECT_EQ(nextOpcode(whole.get(), 0), length) << opcode_name[op];
+    bytes.pop_back();
+    if (!bytes.empty()) {
+      ExactCode cut(bytes);
+      EXPECT_EQ(instructionLength(cut.get(), cut.size(), 0), 0u) << opcode_name[op];
+    }
+  }
+}
+
+TEST(ShclassRender, InstructionLengthRefusesCutOffAndMalformedSwitches) {
+  auto cut = [](std::vector<uint8_t> code, size_t by) {
+    code.resize(code.size() - by);
+    return code;
+  };
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> code;
+    uint32_t offset;
+    uint32_t length;
+  };
+  const std::vector<Case> cases = {
+      {"empty code", {}, 0, 0},
+      {"offset at the end", {0xB1}, 1, 0},
+      {"offset past the end", {0xB1}, 7, 0},
+      {"return", {0xB1}, 0, 1},
+      {"wide alone", {0xC4}, 0, 0},
+      {"wide iinc one short", {0xC4, 0x84, 0x00, 0x01, 0x00}, 0, 0},
+      {"wide iload one short", {0xC4, 0x15, 0x00}, 0, 0},
+      {"wide nop at the end", {0x00, 0xC4, 0x00}, 1, 2},
+      // tableswitch: the head (default, low, high) must be there
+      {"tableswitch alone", {0xAA}, 0, 0},
+      {"tableswitch head cut", cut(tableswitchAt(0, 0, -1, 0), 1), 0, 0},
+      {"tableswitch no rows", tableswitchAt(0, 0, -1, 0), 0, 16},
+      {"tableswitch no rows at 3", tableswitchAt(3, 7, 6, 0), 3, 13},
+      {"tableswitch high < low - 1", tableswitchAt(0, 0, -2, 0), 0, 0},
+      {"tableswitch high far below low", tableswitchAt(0, INT32_MAX, INT32_MIN, 0), 0, 0},
+      {"tableswitch rows cut", cut(tableswitchAt(0, 0, 2, 3), 1), 0, 0},
+      {"tableswitch whole int range", tableswitchAt(0, INT32_MIN, INT32_MAX, 2), 0, 0},
+      {"tableswitch rows at 2", tableswitchAt(2, 1, 3, 3), 2, 1 + 1 + 12 + 12},
+      // lookupswitch: the head (default, npairs) must be there
+      {"lookupswitch alone", {0xAB}, 0, 0},
+      {"lookupswitch head cut", cut(lookupswitchAt(1, 0, 0), 1), 1, 0},
+      {"lookupswitch no pairs", lookupswitchAt(1, 0, 0), 1, 11},
+      {"lookupswitch negative count", lookupswitchAt(0, -1, 1), 0, 0},
+      {"lookupswitch most negative count", lookupswitchAt(0, INT32_MIN, 1), 0, 0},
+      {"lookupswitch pairs cut", cut(lookupswitchAt(0, 2, 2), 1), 0, 0},
+      {"lookupswitch huge count", lookupswitchAt(0, INT32_MAX, 1), 0, 0},
+  };
+  for (const Case &c : cases) {
+    ExactCode code(c.code);
+    EXPECT_EQ(instructionLength(code.get(), code.size(), c.offset), c.length)
+        << c.what;
+  }
+}
+
+} // namespace
