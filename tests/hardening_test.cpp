@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,9 +49,8 @@ using cfw::Bytes;
 using cfw::ClassWriter;
 
 // Completes w as a class H (unless w names its own classes) with one static
-// method m()V whose Code attribute
-// holds bytecode, the exception table and the nested attributes (which may
-// name entries already in w's pool).
+// method m()V whose Code attribute holds bytecode, the exception table and
+// the nested attributes (which may name entries already in w's pool).
 ClassWriter &oneMethod(ClassWriter &w, const Bytes &bytecode,
                        const std::vector<cfw::ExceptionRow> &table = {},
                        const std::vector<Bytes> &nested = {}) {
@@ -68,10 +68,10 @@ ClassWriter &oneMethod(ClassWriter &w, const Bytes &bytecode,
 #ifndef VORPEX_LINEAR_TESTS
 
 // The codes readClassFile can return for a file it refuses.
-const std::set<int> kReaderCodes = {
-    ERR_EOF,          ERR_NOT_CLASS,          ERR_CP_COUNT_ZERO,
-    ERR_UNDEFINED_CONSTANT, ERR_BAD_CP_INDEX, ERR_CODE_LENGTH_ZERO,
-    ERR_READ,         ERR_NO_MEMORY};
+const std::set<int> kReaderCodes = {ERR_EOF,           ERR_NOT_CLASS,
+                                    ERR_CP_COUNT_ZERO, ERR_UNDEFINED_CONSTANT,
+                                    ERR_BAD_CP_INDEX,  ERR_CODE_LENGTH_ZERO,
+                                    ERR_READ,          ERR_NO_MEMORY};
 
 // Every listing the driver can select, as the option words its command
 // lines give: default, -f, -n lvt, -n lnt, -o jasmin, -a. Some carry -v so
@@ -115,8 +115,8 @@ private:
 
 // Reads the first size bytes of data as a class file, from memory.
 int readPrefix(const uint8_t *data, size_t size, ClassFile **cf) {
-  FILE *f = size == 0 ? tmpfile()
-                      : fmemopen(const_cast<uint8_t *>(data), size, "rb");
+  FILE *f =
+      size == 0 ? tmpfile() : fmemopen(const_cast<uint8_t *>(data), size, "rb");
   if (f == nullptr)
     throw std::runtime_error("cannot open the bytes as a stream");
   int rc = readClassFile(f, cf);
@@ -125,9 +125,9 @@ int readPrefix(const uint8_t *data, size_t size, ClassFile **cf) {
 }
 
 // Reads data with -v (the note on skipped attributes goes to errfile) and,
-// when it reads, writes it in every listing. Returns the reader's code and
-// adds a failure for a listing code outside the error table.
-// The first listing failure, if any, goes to *listed.
+// when it reads, writes it in every listing. Returns the reader's code, puts
+// the first listing failure (if any) in *listed, and adds a test failure for
+// a listing code outside the error table.
 int readAndList(const uint8_t *data, size_t size, int *listed = nullptr) {
   options = OPT_LVT | OPT_LNT | OPT_VERBOSE;
   ClassFile *cf = nullptr;
@@ -149,8 +149,9 @@ int readAndList(const uint8_t *data, size_t size, int *listed = nullptr) {
 
 std::vector<std::string> fixtureNames() {
   std::vector<std::string> names;
+  std::error_code error; // no directory: no cases, and gtest says so
   for (const auto &entry :
-       std::filesystem::directory_iterator(vt::fixture("")))
+       std::filesystem::directory_iterator(vt::fixture(""), error))
     if (entry.path().extension() == ".class")
       names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -186,7 +187,9 @@ struct Layout {
 
 class Walker {
 public:
-  explicit Walker(const Bytes &b) : b_(b) { layout_.block.assign(b.size(), false); }
+  explicit Walker(const Bytes &b) : b_(b) {
+    layout_.block.assign(b.size(), false);
+  }
 
   Layout run() {
     take(4); // magic
@@ -205,17 +208,22 @@ public:
         block(n);
         break;
       }
-      case cfw::TAG_INTEGER: case cfw::TAG_FLOAT:
-      case cfw::TAG_CLASS: case cfw::TAG_STRING:
+      case cfw::TAG_INTEGER:
+      case cfw::TAG_FLOAT:
+      case cfw::TAG_CLASS:
+      case cfw::TAG_STRING:
         take(tag == cfw::TAG_CLASS || tag == cfw::TAG_STRING ? 2 : 4);
         break;
-      case cfw::TAG_LONG: case cfw::TAG_DOUBLE:
+      case cfw::TAG_LONG:
+      case cfw::TAG_DOUBLE:
         take(4);
         take(4);
         i++;
         break;
-      case cfw::TAG_FIELDREF: case cfw::TAG_METHODREF:
-      case cfw::TAG_INTERFACE_METHODREF: case cfw::TAG_NAME_AND_TYPE:
+      case cfw::TAG_FIELDREF:
+      case cfw::TAG_METHODREF:
+      case cfw::TAG_INTERFACE_METHODREF:
+      case cfw::TAG_NAME_AND_TYPE:
         take(2);
         take(2);
         break;
@@ -278,10 +286,10 @@ private:
     uint32_t name = take(2);
     const std::string kind = name < texts_.size() ? texts_[name] : "";
     static const std::set<std::string> recognised = {
-        "SourceFile", "ConstantValue", "Code", "Exceptions",
-        "LineNumberTable", "LocalVariableTable"};
-    uint32_t length = field(4, kind + " attribute_length",
-                            recognised.count(kind) != 0);
+        "SourceFile", "ConstantValue",   "Code",
+        "Exceptions", "LineNumberTable", "LocalVariableTable"};
+    uint32_t length =
+        field(4, kind + " attribute_length", recognised.count(kind) != 0);
     if (kind == "SourceFile" || kind == "ConstantValue") {
       take(2);
     } else if (kind == "Code") {
@@ -299,7 +307,8 @@ private:
       for (uint32_t rows = field(2, "number_of_exceptions"); rows > 0; rows--)
         take(2);
     } else if (kind == "LineNumberTable") {
-      for (uint32_t rows = field(2, "line_number_table_length"); rows > 0; rows--)
+      for (uint32_t rows = field(2, "line_number_table_length"); rows > 0;
+           rows--)
         for (int k = 0; k < 2; k++)
           take(2);
     } else if (kind == "LocalVariableTable") {
@@ -321,11 +330,15 @@ private:
         throw std::runtime_error("code cut off at " + std::to_string(x));
       uint8_t op = code[x];
       if (op == 0xAA || op == 0xAB) {
-        size_t at = start + x + 1 + static_cast<size_t>(getPadding(static_cast<int>(x & 3)));
-        const char *names[] = {"switch default", op == 0xAA ? "tableswitch low" : "lookupswitch npairs",
+        size_t at = start + x + 1 +
+                    static_cast<size_t>(getPadding(static_cast<int>(x & 3)));
+        const char *names[] = {"switch default",
+                               op == 0xAA ? "tableswitch low"
+                                          : "lookupswitch npairs",
                                "tableswitch high"};
         for (int k = 0; k < (op == 0xAA ? 3 : 2); k++)
-          layout_.fields.push_back({at + 4u * static_cast<unsigned>(k), 4, false, names[k]});
+          layout_.fields.push_back(
+              {at + 4u * static_cast<unsigned>(k), 4, false, names[k]});
         (op == 0xAA ? layout_.tableswitches : layout_.lookupswitches)++;
       }
       x += n;
@@ -352,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, HardeningSweep,
 TEST_P(HardeningSweep, EveryTruncationFailsWithTheCodeOfTheCutField) {
   const Bytes bytes = fixtureBytes(GetParam());
   Layout layout = Walker(bytes).run();
-  ASSERT_EQ(layout.end, bytes.size()) << "the fixture has bytes after its attributes";
+  ASSERT_EQ(layout.end, bytes.size())
+      << "the fixture has bytes after its attributes";
   Quiet quiet;
   int wrong = 0;
   for (size_t k = 0; k < bytes.size(); k++) {
@@ -413,7 +427,6 @@ TEST_P(HardeningSweep, MutatedCountsLengthsAndSwitchOperandsReadOrFailCleanly) {
   RecordProperty("read", read);
   EXPECT_EQ(readAndList(bytes.data(), bytes.size()), ERR_NONE);
 }
-
 
 // ---------------------------------------------------------------------------
 // Memory in proportion to the input.
@@ -493,9 +506,10 @@ struct Claim {
 
 std::vector<Claim> claims() {
   std::vector<Claim> list;
-  list.push_back({"a code array of 4 GiB",
-                  cutCodeBody(be({{1, 2}, {1, 2}, {0xFFFFFFFFu, 4}, {0xB1, 1}})),
-                  "Cannot read file"});
+  list.push_back(
+      {"a code array of 4 GiB",
+       cutCodeBody(be({{1, 2}, {1, 2}, {0xFFFFFFFFu, 4}, {0xB1, 1}})),
+       "Cannot read file"});
   {
     // 40 Integer constants are there, and the file ends at the 41st tag.
     ClassWriter w;
@@ -514,14 +528,20 @@ std::vector<Claim> claims() {
     uint16_t lnt = w.name("LineNumberTable");
     Bytes file = w.bytes();
     file.resize(file.size() - 4); // methods_count, attributes_count
+    // One method (any Utf8 serves as its name and descriptor) with 65535
+    // attributes, the first of 0x3FFFC bytes holding 65535 rows.
     Bytes tail = be({{1, 2}, {0x0009, 2}, {lnt, 2}, {lnt, 2}, {0xFFFF, 2},
                      {lnt, 2}, {0x3FFFC, 4}, {0xFFFF, 2}});
     cfw::append(file, tail);
-    list.push_back({"65535 attributes of 65535 entries", file, "Unexpected EOF"});
+    list.push_back(
+        {"65535 attributes of 65535 entries", file, "Unexpected EOF"});
   }
-  list.push_back({"an exception table of 65535 rows",
-                  cutCodeBody(be({{1, 2}, {1, 2}, {1, 4}, {0xB1, 1}, {0xFFFF, 2}})),
-                  "Unexpected EOF"});
+  list.push_back(
+      {"an exception table of 65535 rows",
+       cutCodeBody(be({{1, 2}, {1, 2}, {1, 4}, {0xB1, 1}, {0xFFFF, 2}})),
+       "Unexpected EOF"});
+  // Index 1 is the Utf8 "H", not an attribute name the reader knows: the
+  // first nested attribute is skipped by its claimed 4 GiB.
   list.push_back({"65535 nested attributes of 4 GiB each",
                   cutCodeBody(be({{1, 2}, {1, 2}, {1, 4}, {0xB1, 1}, {0, 2},
                                   {0xFFFF, 2}, {1, 2}, {0xFFFFFFFFu, 4}})),
@@ -531,7 +551,8 @@ std::vector<Claim> claims() {
     w.rawEntry({cfw::TAG_UTF8, 0xFF, 0xFF, 'a'});
     Bytes file = w.bytes();
     file.resize(10 + 4);
-    list.push_back({"a Utf8 constant of 65535 bytes", file, "Cannot read file"});
+    list.push_back(
+        {"a Utf8 constant of 65535 bytes", file, "Cannot read file"});
   }
   return list;
 }
@@ -582,7 +603,11 @@ Bytes nestedCode(int depth) {
   for (size_t k = 0; k < levels; k++) {
     cfw::u2(chain, code);
     cfw::u4(chain, length[k]);
-    cfw::append(chain, be({{1, 2}, {1, 2}, {1, 4}, {0xB1, 1}, {0, 2},
+    cfw::append(chain, be({{1, 2},
+                           {1, 2},
+                           {1, 4},
+                           {0xB1, 1},
+                           {0, 2},
                            {k + 1 < levels ? 1u : 0u, 2}}));
   }
   w.methods.push_back({0x0009, name, descriptor, {chain}});
@@ -602,7 +627,8 @@ TEST(HardeningNesting, CodeInsideCodeIsReadToTheDepthBoundAndRefusedBelowIt) {
   ClassFile *cf = nullptr;
   ASSERT_EQ(readBytes(deepest, &cf), ERR_NONE);
   const MethodInfo &m = cf->methods[0];
-  const AttributeInfo *a = findAttribute(cf, m.attributes, m.attributes_count, "Code");
+  const AttributeInfo *a =
+      findAttribute(cf, m.attributes, m.attributes_count, "Code");
   int depth = 0;
   while (a != nullptr && a->attributes_count != 0) {
     a = findAttribute(cf, a->attributes, a->attributes_count, "Code");
@@ -651,7 +677,9 @@ Bytes raw2(uint8_t tag, uint16_t a) {
 Bytes raw4(uint8_t tag, uint16_t a, uint16_t b) {
   return {tag, uint8_t(a >> 8), uint8_t(a), uint8_t(b >> 8), uint8_t(b)};
 }
-Bytes op2(uint8_t op, uint16_t index) { return {op, uint8_t(index >> 8), uint8_t(index)}; }
+Bytes op2(uint8_t op, uint16_t index) {
+  return {op, uint8_t(index >> 8), uint8_t(index)};
+}
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes &p : parts)
@@ -702,11 +730,13 @@ std::vector<Hazard> hazards() {
          uint16_t cls = w.cls("p/Q");
          uint16_t text = w.utf8("t");
          w.fields.push_back({0x0019, number, cls, {w.constantValue(cls)}});
-         w.fields.push_back({0x0019, cls, wide, {w.constantValue(uint16_t(wide + 1))}});
+         w.fields.push_back(
+             {0x0019, cls, wide, {w.constantValue(uint16_t(wide + 1))}});
          w.fields.push_back({0x0019, text, text, {w.constantValue(text)}});
-         Bytes code = w.code(1, 1, {0xB1}, {{0, 1, 0, text}, {0, 1, 0, number}},
-                             {w.localVariableTable({{0, 1, number, cls, 0},
-                                                    {0, 1, uint16_t(wide + 1), text, 1}})});
+         Bytes code = w.code(
+             1, 1, {0xB1}, {{0, 1, 0, text}, {0, 1, 0, number}},
+             {w.localVariableTable({{0, 1, number, cls, 0},
+                                    {0, 1, uint16_t(wide + 1), text, 1}})});
          Bytes thrown = w.exceptions({text, number, uint16_t(wide + 1)});
          w.methods.push_back({0x0001, number, cls, {thrown, code}});
          w.methods.push_back({0x0401, uint16_t(wide + 1), number, {}});
@@ -721,9 +751,11 @@ std::vector<Hazard> hazards() {
          uint16_t cls = w.cls("Code");
          w.attributes = {ClassWriter::attribute(number, {1, 2, 3}),
                          ClassWriter::attribute(uint16_t(wide + 1), {})};
-         Bytes code = w.code(1, 1, {0xB1}, {},
-                             {ClassWriter::attribute(cls, {0, 0})});
-         w.methods.push_back({0x0009, cls, number,
+         Bytes code =
+             w.code(1, 1, {0xB1}, {}, {ClassWriter::attribute(cls, {0, 0})});
+         w.methods.push_back({0x0009,
+                              cls,
+                              number,
                               {ClassWriter::attribute(cls, {0xB1}), code}});
          return oneMethod(w, {0xB1}).bytes();
        }},
@@ -731,9 +763,12 @@ std::vector<Hazard> hazards() {
        "')' or ';', a bare '[', and 2- and 3-byte forms cut off by the end",
        [] {
          ClassWriter w;
-         const char *descriptors[] = {"L", "Ljava/lang/String", "[[[", "(",
-                                      "(II", "(Ljava/lang/Str", "(I)[", "([",
-                                      "(I)Lp/Q", ")", "\xC3", "(\xE2\x82"};
+         const char *descriptors[] = {"L",       "Ljava/lang/String",
+                                      "[[[",     "(",
+                                      "(II",     "(Ljava/lang/Str",
+                                      "(I)[",    "([",
+                                      "(I)Lp/Q", ")",
+                                      "\xC3",    "(\xE2\x82"};
          uint16_t name = w.utf8("x\xC3");
          for (const char *d : descriptors) {
            uint16_t di = w.utf8(d);
@@ -744,7 +779,8 @@ std::vector<Hazard> hazards() {
          uint16_t array = w.cls("[L");
          uint16_t arrayToo = w.cls("[Lp/Q");
          w.interfaces = {array, arrayToo};
-         return oneMethod(w, cat({op2(0xBB, array), op2(0xC0, arrayToo), {0xB1}}))
+         return oneMethod(w,
+                          cat({op2(0xBB, array), op2(0xC0, arrayToo), {0xB1}}))
              .bytes();
        }},
       {"constant operands past the pool or of the wrong kind, and entries "
@@ -762,11 +798,12 @@ std::vector<Hazard> hazards() {
          w.rawEntry(raw4(cfw::TAG_INTERFACE_METHODREF, self, self));
          uint16_t string = w.rawEntry(raw2(cfw::TAG_STRING, cls));
          Bytes code;
-         for (uint16_t index : {uint16_t(0), number, uint16_t(wide + 1), text, cls,
-                                nat, field, method, self, string, uint16_t(0x7FFF),
-                                uint16_t(0xFFFF)}) {
+         for (uint16_t index :
+              {uint16_t(0), number, uint16_t(wide + 1), text, cls, nat, field,
+               method, self, string, uint16_t(0x7FFF), uint16_t(0xFFFF)}) {
            cfw::append(code, {0x12, uint8_t(index)}); // ldc
-           for (uint8_t op : {0x13, 0x14, 0xB2, 0xB5, 0xB6, 0xB8, 0xBB, 0xBD, 0xC0})
+           for (uint8_t op :
+                {0x13, 0x14, 0xB2, 0xB5, 0xB6, 0xB8, 0xBB, 0xBD, 0xC0})
              cfw::append(code, op2(op, index));
            cfw::append(code, cat({op2(0xB9, index), {1, 0}}));
            cfw::append(code, cat({op2(0xC5, index), {2}}));
@@ -779,21 +816,29 @@ std::vector<Hazard> hazards() {
        "count, whose sizes would not move the walk forward",
        [] {
          ClassWriter w;
-         auto be4 = [](int32_t v) { Bytes b; cfw::u4(b, uint32_t(v)); return b; };
+         auto be4 = [](int32_t v) {
+           Bytes b;
+           cfw::u4(b, uint32_t(v));
+           return b;
+         };
          std::vector<Bytes> bodies = {
-             {0x00, 0xC4},                       // wide last
-             {0x00, 0xC4, 0x84, 0x00},           // wide iinc cut off
-             {0xA7, 0x00},                       // goto cut off
-             {0x11},                             // sipush cut off
-             {0xC8, 0x80, 0x00, 0x00, 0x00},     // goto_w far before offset 0
-             {0xA7, 0x7F, 0xFF, 0xB1},           // goto far past the end
+             {0x00, 0xC4},                   // wide last
+             {0x00, 0xC4, 0x84, 0x00},       // wide iinc cut off
+             {0xA7, 0x00},                   // goto cut off
+             {0x11},                         // sipush cut off
+             {0xC8, 0x80, 0x00, 0x00, 0x00}, // goto_w far before offset 0
+             {0xA7, 0x7F, 0xFF, 0xB1},       // goto far past the end
              cat({{0xAA, 0, 0, 0}, be4(8), be4(0), be4(-2), {0xB1}}),
-             cat({{0xAA, 0, 0, 0}, be4(8), be4(INT32_MIN), be4(INT32_MAX), {0xB1}}),
+             cat({{0xAA, 0, 0, 0},
+                  be4(8),
+                  be4(INT32_MIN),
+                  be4(INT32_MAX),
+                  {0xB1}}),
              cat({{0xAA, 0, 0, 0}, be4(8), be4(0), be4(0)}), // row cut off
              cat({{0x00, 0xAB, 0, 0}, be4(8), be4(-1), {0xB1}}),
              cat({{0xAB, 0, 0, 0}, be4(8), be4(INT32_MIN), {0xB1}}),
              cat({{0xAB, 0, 0, 0}, be4(8), be4(INT32_MAX), {0xB1}}),
-             {0xAB, 0, 0},                       // switch header cut off
+             {0xAB, 0, 0}, // switch header cut off
          };
          uint16_t name = w.utf8("m"), type = w.utf8("()V");
          for (const Bytes &body : bodies)
@@ -903,8 +948,8 @@ std::vector<Shape> shapes() {
       uint16_t name = w.utf8("v"), type = w.utf8("I");
       std::vector<cfw::LocalRow> rows;
       for (int i = 0; i < n; i++)
-        rows.push_back({uint16_t(sameOffset ? 0 : i), uint16_t(sameOffset ? n : 1),
-                        name, type, uint16_t(i)});
+        rows.push_back({uint16_t(sameOffset ? 0 : i),
+                        uint16_t(sameOffset ? n : 1), name, type, uint16_t(i)});
       Bytes lvt = w.localVariableTable(rows);
       return oneMethod(w, nops(n), {}, {lvt}).bytes();
     };
@@ -914,8 +959,11 @@ std::vector<Shape> shapes() {
       ClassWriter w;
       std::vector<cfw::ExceptionRow> rows;
       for (int i = 0; i < n; i++)
-        rows.push_back(sameOffset ? cfw::ExceptionRow{0, uint16_t(n - 1), uint16_t(n - 1), 0}
-                                  : cfw::ExceptionRow{uint16_t(i), uint16_t(i + 1), uint16_t(i), 0});
+        rows.push_back(
+            sameOffset
+                ? cfw::ExceptionRow{0, uint16_t(n - 1), uint16_t(n - 1), 0}
+                : cfw::ExceptionRow{uint16_t(i), uint16_t(i + 1), uint16_t(i),
+                                    0});
       return oneMethod(w, nops(n), rows).bytes();
     };
   };
