@@ -1,6 +1,7 @@
 // The Jasmin listing: class, field and method directives and code bodies.
 #include "vorpex.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 // The internal name of the Class entry at index, as stored.
@@ -38,26 +39,82 @@ static void showLabel(uint32_t offset) {
   printf("Label%u", getLabel(labels, num_labels, offset));
 }
 
+// The walk asks for the directives of each instruction offset in ascending
+// order, so each table is read through a cursor that only moves forward:
+// listing a body costs one pass over each table, not one per instruction.
+// A cursor starts again when it is asked about another body, or about an
+// offset that is not beyond the one it was asked about last.
+struct RowCursor {
+  const AttributeInfo *code = nullptr; // the body it serves
+  long last = -1;                      // the offset asked about last
+  uint32_t next = 0;                   // first row not yet passed
+  uint32_t at = 0;                     // exception rows: where the last one went
+  const AttributeInfo *table = nullptr;
+  // Row numbers in start_pc order, table order among equal start_pcs.
+  uint16_t order[65536];
+};
+static RowCursor lines, locals, catches;
+
+// True when the cursor had to start again for this call.
+static bool restart(RowCursor &c, const AttributeInfo *code, int offset) {
+  bool again = c.code != code || offset <= c.last;
+  if (again) {
+    c.code = code;
+    c.next = 0;
+    c.at = 0;
+  }
+  c.last = offset;
+  return again;
+}
+
+template <typename Row>
+static void sortRows(RowCursor &c, const Row *rows, uint16_t count) {
+  for (uint32_t i = 0; i < count; i++)
+    c.order[i] = static_cast<uint16_t>(i);
+  std::stable_sort(c.order, c.order + count, [rows](uint16_t a, uint16_t b) {
+    return rows[a].start_pc < rows[b].start_pc;
+  });
+}
+
 void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
-  AttributeInfo *lnt = findAttribute(cf, code->attributes,
-                                     code->attributes_count, "LineNumberTable");
-  if (lnt == nullptr)
+  RowCursor &c = lines;
+  if (restart(c, code, offset)) {
+    c.table = findAttribute(cf, code->attributes, code->attributes_count,
+                            "LineNumberTable");
+    if (c.table != nullptr)
+      sortRows(c, c.table->line_number_table,
+               c.table->line_number_table_length);
+  }
+  if (c.table == nullptr)
     return;
-  for (uint16_t i = 0; i < lnt->line_number_table_length; i++)
-    if (lnt->line_number_table[i].start_pc == offset)
-      printf(".line %u\n", lnt->line_number_table[i].line_number);
+  const LineNumberEntry *rows = c.table->line_number_table;
+  uint32_t count = c.table->line_number_table_length;
+  // Rows at offsets where no instruction starts are passed over unwritten.
+  while (c.next < count && rows[c.order[c.next]].start_pc < offset)
+    c.next++;
+  for (; c.next < count && rows[c.order[c.next]].start_pc == offset; c.next++)
+    printf(".line %u\n", rows[c.order[c.next]].line_number);
 }
 
 void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
                                   int offset) {
-  AttributeInfo *lvt = findAttribute(
-      cf, code->attributes, code->attributes_count, "LocalVariableTable");
-  if (lvt == nullptr)
+  RowCursor &c = locals;
+  if (restart(c, code, offset)) {
+    c.table = findAttribute(cf, code->attributes, code->attributes_count,
+                            "LocalVariableTable");
+    if (c.table != nullptr)
+      sortRows(c, c.table->local_variable_table,
+               c.table->local_variable_table_length);
+  }
+  if (c.table == nullptr)
     return;
-  for (uint16_t i = 0; i < lvt->local_variable_table_length; i++) {
-    const LocalVariableEntry *e = &lvt->local_variable_table[i];
-    if (e->start_pc != offset)
-      continue;
+  const LocalVariableEntry *rows = c.table->local_variable_table;
+  uint32_t count = c.table->local_variable_table_length;
+  while (c.next < count && rows[c.order[c.next]].start_pc < offset)
+    c.next++;
+  for (; c.next < count && rows[c.order[c.next]].start_pc == offset;
+       c.next++) {
+    const LocalVariableEntry *e = &rows[c.order[c.next]];
     printf(".var %u is ", e->index);
     showConstantUtf8(cf, e->name_index, 0);
     putchar(' ');
@@ -74,14 +131,19 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
 // matching row wins at run time, so rows must come out in table order. Each
 // row is written in front of the instruction at its start_pc, unless an
 // earlier row was written further on: then it follows that row, at the same
-// offset (a label may be referred to before it is defined).
+// offset (a label may be referred to before it is defined). The offsets at
+// which rows are written thus never decrease in table order.
 void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
-  uint32_t at = 0;
-  for (uint16_t i = 0; i < code->exception_table_length; i++) {
-    const ExceptionTableEntry *e = &code->exception_table[i];
-    if (e->start_pc > at)
-      at = e->start_pc;
-    if (at != static_cast<uint32_t>(offset))
+  RowCursor &c = catches;
+  restart(c, code, offset);
+  uint32_t target = static_cast<uint32_t>(offset);
+  for (; c.next < code->exception_table_length; c.next++) {
+    const ExceptionTableEntry *e = &code->exception_table[c.next];
+    uint32_t at = e->start_pc > c.at ? e->start_pc : c.at;
+    if (at > target)
+      break;
+    c.at = at;
+    if (at < target) // no instruction starts there: never written
       continue;
     fputs(".catch ", stdout);
     if (e->catch_type == 0)
@@ -105,6 +167,8 @@ static void showNewarrayType(uint8_t type) {
 }
 
 int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
+  // A new body may sit where a freed one was: no cursor may take it for its own.
+  lines.code = locals.code = catches.code = nullptr;
   num_labels = scanForLabels(cf, code);
   if (num_labels != 0) {
     labels = static_cast<uint32_t *>(

@@ -1010,7 +1010,7 @@ TEST(HardeningLinear, DefaultListingOfHugeTables) { expectLinear({}); }
 // Disabled until the Jasmin directive writers stop scanning every table (and
 // every attribute of the body) once per instruction: today the ratio is 12
 // to 16 for every shape above.
-TEST(HardeningLinear, DISABLED_JasminListingOfHugeTables) {
+TEST(HardeningLinear, JasminListingOfHugeTables) {
   expectLinear({"-o", "jasmin"});
 }
 
