@@ -1007,9 +1007,9 @@ void expectLinear(const std::vector<std::string> &args) {
 
 TEST(HardeningLinear, DefaultListingOfHugeTables) { expectLinear({}); }
 
-// Disabled until the Jasmin directive writers stop scanning every table (and
-// every attribute of the body) once per instruction: today the ratio is 12
-// to 16 for every shape above.
+// The .line, .var and .catch writers run once per instruction: a scan of
+// every row (or of every attribute of the body) there would make the ratio
+// 12 to 16.
 TEST(HardeningLinear, JasminListingOfHugeTables) {
   expectLinear({"-o", "jasmin"});
 }
