@@ -216,6 +216,9 @@ static int readCode(FILE *f, AttributeInfo *a) {
 static int code_depth;
 
 static int readCodeBody(FILE *f, ClassFile *cf, AttributeInfo *a) {
+  // code_depth is this Code's nesting level below the member's own.
+  if (code_depth > MAX_ATTRIBUTE_DEPTH)
+    return ERR_NO_MEMORY;
   if (int rc = step(get_unsigned_word(f, &a->max_stack)); rc != ERR_NONE)
     return rc;
   if (int rc = step(get_unsigned_word(f, &a->max_locals)); rc != ERR_NONE)
@@ -248,8 +251,6 @@ static int readCodeBody(FILE *f, ClassFile *cf, AttributeInfo *a) {
     return rc;
   if (a->attributes_count == 0)
     return ERR_NONE;
-  if (code_depth >= MAX_ATTRIBUTE_DEPTH)
-    return ERR_NO_MEMORY;
   code_depth++;
   int rc = readAttributeList(f, cf, a->attributes_count, &a->attributes);
   code_depth--;
