@@ -28,6 +28,9 @@ void print_info_jasmin(FILE *stream) {
   fputs(";\n", stream);
 }
 
+// Everything below is the program itself; without it (VORPEX_NO_MAIN) the
+// module gives the tests and the fuzzer the process-wide values and banners.
+#ifndef VORPEX_NO_MAIN
 static void print_usage() {
   fprintf(stderr, "Compile date: %s\n", build_date);
   fputs("Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
@@ -203,7 +206,6 @@ static int runVorpex(int argc, char **argv) {
   return 0;
 }
 
-#ifndef VORPEX_NO_MAIN
 int main(int argc, char **argv) {
   // Listings are written in many small pieces: one large buffer keeps the
   // number of write calls low.
@@ -211,8 +213,4 @@ int main(int argc, char **argv) {
   setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   return runVorpex(argc, argv);
 }
-#else
-// Keeps the driver's file loop reachable for in-process callers such as the
-// fuzz harness.
-int vorpex_run(int argc, char **argv) { return runVorpex(argc, argv); }
 #endif
