@@ -1,0 +1,1209 @@
+// The driver end to end: the built binary is run in a temporary directory and
+// its standard output, standard error and exit status are compared byte for
+// byte. Covers the usage and help texts, bad options, the option word, the
+// -e log, file names, standard input (a file and a real pipe), the per-file
+// header, the blank line between listings, -v progress, every read-failure
+// message and the exit statuses. The build date is matched by pattern; the
+// banner's two free lines (notice, contact) only by shape.
+#include "classfile_writer.h"
+#include "test_support.h"
+#include "vorpex.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using cfw::Bytes;
+using cfw::ClassWriter;
+using Args = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// Helpers.
+
+// A fresh directory for one test, removed with everything in it.
+class TempDir {
+public:
+  TempDir() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/vorpex_e2e.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+      throw std::runtime_error("mkdtemp failed");
+    dir_ = buffer.data();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  const std::string &path() const { return dir_; }
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  void put(const std::string &name, const std::string &data) const {
+    fs::path p = path(name);
+    if (p.has_parent_path())
+      fs::create_directories(p.parent_path());
+    FILE *f = std::fopen(p.c_str(), "wb");
+    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size())
+      throw std::runtime_error("cannot write " + p.string());
+    std::fclose(f);
+  }
+  void put(const std::string &name, const Bytes &data) const {
+    put(name, std::string(data.begin(), data.end()));
+  }
+  void putFixture(const std::string &name) const {
+    put(name, vt::readFile(vt::fixture(name)));
+  }
+  bool exists(const std::string &name) const { return fs::exists(path(name)); }
+  std::string read(const std::string &name) const {
+    return vt::readFile(path(name));
+  }
+
+  vt::Run run(const Args &args, const std::string &in = "") const {
+    return vt::runVorpex(args, in, dir_);
+  }
+
+private:
+  std::string dir_;
+};
+
+std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+// Runs the tool with standard input the read end of a real pipe (which
+// cannot seek), written by this process while the tool reads.
+vt::Run runPiped(const Args &args, const std::string &data,
+                 const std::string &cwd) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    throw std::runtime_error("pipe failed");
+  FILE *out = tmpfile(), *err = tmpfile();
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[0], 0);
+    close(fds[0]);
+    close(fds[1]);
+    dup2(fileno(out), 1);
+    dup2(fileno(err), 2);
+    if (chdir(cwd.c_str()) != 0)
+      _exit(127);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(VORPEX_BINARY));
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORPEX_BINARY, argv.data());
+    _exit(127);
+  }
+  close(fds[0]);
+  void (*saved)(int) = signal(SIGPIPE, SIG_IGN); // the tool may stop early
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fds[1], data.data() + done, data.size() - done);
+    if (n <= 0)
+      break;
+    done += size_t(n);
+  }
+  close(fds[1]);
+  signal(SIGPIPE, saved);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  vt::Run r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  rewind(out);
+  rewind(err);
+  r.out = vt::drainFd(dup(fileno(out)));
+  r.err = vt::drainFd(dup(fileno(err)));
+  fclose(out);
+  fclose(err);
+  return r;
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      out.push_back(text.substr(start));
+      break;
+    }
+    out.push_back(text.substr(start, nl - start + 1));
+    start = nl + 1;
+  }
+  return out;
+}
+
+bool endsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+size_t count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos;
+       p = text.find(what, p + 1))
+    n++;
+  return n;
+}
+
+const char kDatePattern[] = "[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}";
+
+// The build date as the tool shows it, taken from the usage text.
+const std::string &buildDate() {
+  static const std::string date = [] {
+    vt::Run r = vt::runVorpex({});
+    std::smatch m;
+    std::regex re(std::string("^Compile date: (") + kDatePattern + ")\n");
+    if (!std::regex_search(r.err, m, re))
+      return std::string("(no date found)");
+    return m[1].str();
+  }();
+  return date;
+}
+
+std::string usageText() {
+  return "Compile date: " + buildDate() +
+         "\n"
+         "Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
+         "[-o <format>]\n"
+         "              [-]|[classfile...]\n"
+         "  Output is to stdout.\n"
+         "  Vorpex -h for more detailed help.\n";
+}
+
+// The 19 lines of the help text after the banner.
+const char *const kHelpLines[19] = {
+    "Usage: Vorpex [options] ClassFile[.class]...\n",
+    "  If the first classfile is '-' then Vorpex will read from stdin.\n",
+    "        -a              Only show names of ClassFile and Method "
+    "attributes\n",
+    "                          (ignored for jasmin output)\n",
+    "        -e [+]<logfile> Redirect stderr to <logfile>\n",
+    "                          (a '+' as the first character appends)\n",
+    "        -f              Fields only, don't display method bodies\n",
+    "                          (ignored for jasmin output)\n",
+    "        -h              This help screen\n",
+    "        -n <info>       Don't output debugging info,\n",
+    "                        where <info> can be one of:\n",
+    "                            * lvt - local variable table\n",
+    "                            * lnt - line number table\n",
+    "        -o <format>     Output in a specific format,\n",
+    "                        where <format> can be one of:\n",
+    "                            * jasmin\n",
+    "                            * default (automatic if '-o' is not "
+    "specified)\n",
+    "        -v              Verbose\n",
+    "        --              End of options\n",
+};
+
+std::string helpText(const std::string &banner) {
+  std::string text = banner;
+  for (const char *line : kHelpLines)
+    text += line;
+  return text;
+}
+
+// The four-line banner, taken from the help screen after checking its
+// shape: lines 1 and 4 exactly, lines 2 and 3 the implementer's own text.
+const std::string &banner() {
+  static const std::string text = [] {
+    vt::Run r = vt::runVorpex({"-h"});
+    std::vector<std::string> l = lines(r.err);
+    if (l.size() < 4)
+      return std::string("(no banner)");
+    return l[0] + l[1] + l[2] + l[3];
+  }();
+  return text;
+}
+
+// The header of an -e log: "---", "Vorpex log", the asctime text, "---".
+const std::regex
+    kLogHeader("^---\nVorpex log\n"
+               "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
+               "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] "
+               "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n---\n");
+
+// The log without its header; "(no header)" when it does not start with one.
+std::string logBody(const std::string &log) {
+  std::smatch m;
+  if (!std::regex_search(log, m, kLogHeader))
+    return "(no header) " + log;
+  return log.substr(size_t(m.length(0)));
+}
+
+// A class named name with a SourceFile attribute and two methods whose
+// Code attributes are 29 and 37 bytes long, as in the documented sample
+// summary.
+Bytes sampleClass(const std::string &name = "A") {
+  ClassWriter w;
+  w.thisClass = w.cls(name);
+  w.superClass = w.cls("java/lang/Object");
+  uint16_t init = w.methodref("java/lang/Object", "<init>", "()V");
+  Bytes initCode = {0x2A, 0xB7, uint8_t(init >> 8), uint8_t(init)};
+  initCode.insert(initCode.end(), 12, 0x00);
+  initCode.push_back(0xB1); // 17 bytes: attribute_length 12 + 17 = 29
+  Bytes mainCode(24, 0x00);
+  mainCode.push_back(0xB1); // 25 bytes: 37
+  w.methods.push_back(
+      {0x0001, w.utf8("<init>"), w.utf8("()V"), {w.code(1, 1, initCode)}});
+  w.methods.push_back({0x0009,
+                       w.utf8("main"),
+                       w.utf8("([Ljava/lang/String;)V"),
+                       {w.code(0, 1, mainCode)}});
+  w.attributes.push_back(w.sourceFile(w.utf8(name + ".java")));
+  return w.bytes();
+}
+
+const char kSampleSummary[] = "\n"
+                              "ClassFile attributes:\n"
+                              "---------------------\n"
+                              "SourceFile    length = 2\n"
+                              "\n"
+                              "Method attributes:\n"
+                              "------------------\n"
+                              "Method <init>:\n"
+                              "    Code    length = 29\n"
+                              "Method main:\n"
+                              "    Code    length = 37\n";
+
+// An independent reading of a class file's attribute names and lengths,
+// written out as the -a summary (after the banner) should be.
+std::string summaryOf(const std::string &data) {
+  size_t p = 8;
+  auto u1 = [&] { return uint8_t(data.at(p++)); };
+  auto u2 = [&] {
+    uint32_t hi = u1();
+    return uint16_t((hi << 8) | u1());
+  };
+  auto u4 = [&] {
+    uint32_t hi = u2();
+    return (hi << 16) | u2();
+  };
+  uint16_t poolCount = u2();
+  std::vector<std::string> utf8(poolCount);
+  for (uint32_t i = 1; i < poolCount; i++) {
+    uint8_t tag = u1();
+    switch (tag) {
+    case 1: {
+      uint16_t n = u2();
+      utf8[i] = data.substr(p, n);
+      p += n;
+      break;
+    }
+    case 3:
+    case 4:
+      p += 4;
+      break;
+    case 5:
+    case 6:
+      p += 8;
+      i++;
+      break;
+    case 7:
+    case 8:
+      p += 2;
+      break;
+    default:
+      p += 4;
+      break;
+    }
+  }
+  p += 6;
+  p += 2 * size_t(u2());
+  auto attributes = [&](std::string *out, const char *indent) {
+    uint16_t n = u2();
+    for (uint16_t k = 0; k < n; k++) {
+      uint16_t name = u2();
+      uint32_t length = u4();
+      p += length;
+      if (out)
+        *out += indent + utf8.at(name) +
+                "    length = " + std::to_string(length) + "\n";
+    }
+  };
+  for (uint16_t f = u2(); f > 0; f--) {
+    p += 6;
+    attributes(nullptr, "");
+  }
+  std::string methods;
+  for (uint16_t m = u2(); m > 0; m--) {
+    p += 2;
+    methods += "Method " + utf8.at(u2()) + ":\n";
+    p += 2;
+    attributes(&methods, "    ");
+  }
+  std::string classAttributes;
+  attributes(&classAttributes, "");
+  return "\nClassFile attributes:\n---------------------\n" + classAttributes +
+         "\nMethod attributes:\n------------------\n" + methods;
+}
+
+const char *const kFixtures[] = {"Hello.class",
+                                 "Hello$Counter.class",
+                                 "Hello$Greeter.class",
+                                 "AbstractBase.class",
+                                 "ArrayOps.class",
+                                 "ArrayOps$1.class",
+                                 "ArrayOps$Visitor.class",
+                                 "Exceptions.class",
+                                 "Exceptions$Resource.class",
+                                 "Shape.class",
+                                 "Switches.class",
+                                 "WideLocals.class"};
+
+std::string openError(const std::string &name) {
+  return "Vorpex: Error: Can't open file \"" + name + "\"\n";
+}
+std::string readError(int code) {
+  return std::string("Vorpex: Error: ") + err_string[code] + "\n";
+}
+
+// The listing of one file on its own: stdout of a clean run.
+std::string listing(const TempDir &dir, Args args) {
+  vt::Run r = dir.run(args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out, "");
+  return r.out;
+}
+
+// ---------------------------------------------------------------------------
+// The error table.
+
+TEST(ErrString, EveryMessage) {
+  const char *const expected[ERR_COUNT] = {
+      "No error",
+      "Usage error",
+      "Can't open file",
+      "Can't close file",
+      "Unexpected EOF",
+      "File is not a java class file",
+      "Constant pool count is zero",
+      "Undefined constant in constant pool",
+      "Invalid constant pool index",
+      "Code length cannot be zero",
+      "Cannot read file",
+      "Could not allocate enough memory",
+      "Undefined field type",
+      "Undefined opcode",
+  };
+  for (int i = 0; i < ERR_COUNT; i++)
+    EXPECT_STREQ(err_string[i], expected[i]) << "code " << i;
+}
+
+// ---------------------------------------------------------------------------
+// Usage and help.
+
+TEST(Driver, NoArgumentsPrintsUsage) {
+  TempDir dir;
+  ASSERT_TRUE(std::regex_match(buildDate(), std::regex(kDatePattern)))
+      << buildDate();
+  vt::Run r = dir.run({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, usageText());
+}
+
+TEST(Driver, BannerShape) {
+  std::vector<std::string> l = lines(banner());
+  ASSERT_EQ(l.size(), 4u) << banner();
+  EXPECT_EQ(l[0], "--------- VORPEX (" + buildDate() + ") ---------\n");
+  EXPECT_EQ(l[0].size(), 41u) << "40 characters and the newline";
+  EXPECT_GT(l[1].size(), 1u) << "the maker's notice";
+  EXPECT_GT(l[2].size(), 1u) << "the contact address";
+  EXPECT_NE(l[1], l[2]);
+  EXPECT_EQ(l[3], std::string(40, '-') + "\n");
+}
+
+TEST(Driver, HelpScreen) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const std::string help = helpText(banner());
+  ASSERT_EQ(lines(help).size(), 23u);
+  struct Case {
+    Args args;
+    int getoptMessages;
+  };
+  const Case cases[] = {
+      {{"-h"}, 0},
+      {{"-h", "A"}, 0}, // no file is read
+      {{"-v", "-a", "-h", "missing"}, 0},
+      {{"-h", "-x"}, 0},        // -h exits before -x is seen
+      {{"-n", "foo", "-h"}, 0}, // a bad option before -h: -h still wins
+      {{"-x", "-h", "A"}, 1},   // getopt's message for -x, then help
+      {{"-vh"}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    vt::Run r = dir.run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    if (c.getoptMessages == 0) {
+      EXPECT_EQ(r.err, help);
+    } else {
+      ASSERT_GE(r.err.size(), help.size());
+      EXPECT_EQ(r.err.substr(r.err.size() - help.size()), help);
+      EXPECT_EQ(lines(r.err).size(), 23u + size_t(c.getoptMessages));
+    }
+  }
+}
+
+TEST(Driver, BadOptions) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  struct Case {
+    Args args;
+    int getoptMessages; // getopt's own diagnostics before the usage text
+    const char *letter; // named in getopt's message
+  };
+  const Case cases[] = {
+      {{"-x", "A", "missing"}, 1, "x"},
+      {{"-v", "-x", "A"}, 1, "x"},
+      {{"-ax", "A"}, 1, "x"},
+      {{"-x", "-y", "A"}, 2, "y"},
+      {{"-n", "foo", "A", "missing"}, 0, ""},
+      {{"-n", "LVT", "A"}, 0, ""},
+      {{"-n", "lvt2", "A"}, 0, ""},
+      {{"-n", "", "A"}, 0, ""},
+      {{"-o", "JASMIN", "A", "missing"}, 0, ""},
+      {{"-o", "jasmin2", "A"}, 0, ""},
+      {{"-o", "jasmi", "A"}, 0, ""},
+      {{"-o", "Default", "A"}, 0, ""},
+      {{"-o", "", "A"}, 0, ""},
+      {{"-ojasmin2", "A"}, 0, ""},
+      {{"-n", "foo", "-o", "bar", "-n", "baz", "A"}, 0, ""}, // usage once
+      {{"-o"}, 1, "o"},                                      // missing argument
+      {{"-v", "-n"}, 1, "n"},
+      {{"-a", "-e"}, 1, "e"},
+      {{"-x", "-n", "foo", "-o"}, 2, "o"},
+  };
+  const std::string usage = usageText();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    vt::Run r = dir.run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "") << "no file is read";
+    ASSERT_GE(r.err.size(), usage.size());
+    std::string before = r.err.substr(0, r.err.size() - usage.size());
+    EXPECT_EQ(r.err.substr(before.size()), usage);
+    EXPECT_EQ(count(r.err, "Usage: Vorpex"), 1u) << "usage written once";
+    EXPECT_EQ(lines(before).size(), size_t(c.getoptMessages)) << before;
+    EXPECT_EQ(before.find("Vorpex: Error"), std::string::npos);
+    if (c.getoptMessages != 0) {
+      EXPECT_NE(lines(before).back().find(c.letter), std::string::npos)
+          << before;
+    }
+  }
+}
+
+TEST(Driver, AcceptedOptions) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const Args good[] = {
+      {"-a", "A"},
+      {"-f", "A"},
+      {"-n", "lvt", "A"},
+      {"-n", "lnt", "A"},
+      {"-n", "lvt", "-n", "lnt", "-n", "lvt", "A"},
+      {"-nlvt", "-ojasmin", "A"},
+      {"-o", "default", "A"},
+      {"-o", "javaa", "A"},
+      {"-o", "jasmin", "A"},
+      {"-afn", "lnt", "A"},
+      {"--", "A"},
+  };
+  for (const Args &args : good) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    vt::Run r = dir.run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out, "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The format field and -a.
+
+TEST(Driver, JavaaListsLikeDefault) {
+  TempDir dir;
+  dir.putFixture("Hello.class");
+  dir.put("A.class", sampleClass());
+  for (const char *name : {"Hello", "A"}) {
+    SCOPED_TRACE(name);
+    const std::string plain = listing(dir, {name});
+    EXPECT_EQ(plain.rfind(">> " + std::string(name) + ".class <<\n", 0), 0u);
+    EXPECT_EQ(listing(dir, {"-o", "javaa", name}), plain);
+    EXPECT_EQ(listing(dir, {"-o", "default", name}), plain);
+    // A later -o overrides an earlier one.
+    EXPECT_EQ(listing(dir, {"-o", "jasmin", "-o", "default", name}), plain);
+    EXPECT_EQ(listing(dir, {"-o", "jasmin", "-o", "javaa", name}), plain);
+    const std::string summary = listing(dir, {"-a", name});
+    EXPECT_EQ(listing(dir, {"-o", "javaa", "-a", name}), summary);
+    const std::string jasmin = listing(dir, {"-o", "jasmin", name});
+    EXPECT_NE(jasmin, plain);
+    EXPECT_EQ(listing(dir, {"-o", "default", "-o", "jasmin", name}), jasmin);
+  }
+}
+
+TEST(Driver, AttributesFlagIsIgnoredForJasmin) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const std::string jasmin = listing(dir, {"-o", "jasmin", "A"});
+  EXPECT_EQ(listing(dir, {"-a", "-o", "jasmin", "A"}), jasmin);
+  EXPECT_EQ(listing(dir, {"-o", "jasmin", "-a", "A"}), jasmin);
+  EXPECT_EQ(jasmin.find("ClassFile attributes:"), std::string::npos);
+  // The header is a Jasmin comment, followed by the comment header.
+  const std::string head =
+      ";>> A.class <<\n;\n; Output created by Vorpex (" + buildDate() + ")\n";
+  ASSERT_EQ(jasmin.rfind(head, 0), 0u) << jasmin;
+  std::vector<std::string> l = lines(jasmin);
+  ASSERT_GE(l.size(), 6u);
+  EXPECT_EQ(l[3].rfind("; ", 0), 0u);
+  EXPECT_EQ(l[4].rfind("; ", 0), 0u);
+  EXPECT_EQ(l[5], ";\n");
+}
+
+TEST(Driver, AttributeSummaryOfTheSampleClass) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  vt::Run r = dir.run({"-a", "A"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, ">> A.class <<\n" + banner() + kSampleSummary);
+  EXPECT_EQ(summaryOf(str(sampleClass())), kSampleSummary) << "the oracle";
+}
+
+TEST(Driver, AttributeSummaryListsOnlyClassAndMethodAttributes) {
+  ClassWriter w;
+  w.thisClass = w.cls("B");
+  w.superClass = w.cls("java/lang/Object");
+  uint16_t seven = w.integer(7);
+  uint16_t ioe = w.cls("java/io/IOException");
+  uint16_t odd = w.utf8("We\"ird%s\x01");
+  // Field attributes and attributes nested in Code are not listed.
+  w.fields.push_back(
+      {0x0019, w.utf8("X"), w.utf8("I"), {w.constantValue(seven)}});
+  w.methods.push_back({0x0401, w.utf8("none"), w.utf8("()V"), {}});
+  w.methods.push_back(
+      {0x0001,
+       w.utf8("two"),
+       w.utf8("()V"),
+       {w.exceptions({ioe}),
+        w.code(0, 1, {0xB1}, {}, {w.lineNumberTable({{0, 1}})})}});
+  w.attributes.push_back(ClassWriter::attribute(odd, {1, 2, 3}));
+  w.attributes.push_back(ClassWriter::attribute(seven, {})); // not a Utf8
+  w.attributes.push_back(w.sourceFile(w.utf8("B.java")));
+  TempDir dir;
+  dir.put("B.class", w.bytes());
+  vt::Run r = dir.run({"-a", "B"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, ">> B.class <<\n" + banner() +
+                       "\n"
+                       "ClassFile attributes:\n"
+                       "---------------------\n"
+                       "We\"ird%s\x01    length = 3\n"
+                       "    length = 0\n"
+                       "SourceFile    length = 2\n"
+                       "\n"
+                       "Method attributes:\n"
+                       "------------------\n"
+                       "Method none:\n"
+                       "Method two:\n"
+                       "    Exceptions    length = 4\n"
+                       "    Code    length = 25\n");
+}
+
+TEST(Driver, AttributeSummaryOfEveryFixture) {
+  TempDir dir;
+  for (const char *name : kFixtures) {
+    SCOPED_TRACE(name);
+    dir.putFixture(name);
+    vt::Run r = dir.run({"-a", name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, ">> " + std::string(name) + " <<\n" + banner() +
+                         summaryOf(vt::readFile(vt::fixture(name))));
+  }
+  // javac's StackMapTable and InnerClasses are there to be skipped.
+  vt::Run hello = dir.run({"-a", "Hello"});
+  EXPECT_NE(hello.out.find("\nInnerClasses    length = "), std::string::npos);
+  vt::Run switches = dir.run({"-a", "-v", "Switches"});
+  EXPECT_NE(switches.err.find("Ignoring attribute \"StackMapTable\"\n"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The -e log.
+
+TEST(Driver, OnlyTheFirstLogIsUsed) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const std::string plain = listing(dir, {"A"});
+  vt::Run r = dir.run(
+      {"-e", "first.log", "-e", "second.log", "-e", "+third", "A", "missing"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, plain);
+  EXPECT_EQ(r.err, "Warning: Only first '-e' used\n"
+                   "Warning: Only first '-e' used\n");
+  EXPECT_FALSE(dir.exists("second.log"));
+  EXPECT_FALSE(dir.exists("third"));
+  EXPECT_FALSE(dir.exists("+third"));
+  EXPECT_EQ(logBody(dir.read("first.log")), openError("missing.class"));
+}
+
+TEST(Driver, UnopenableLogThenAGoodOne) {
+  TempDir dir;
+  vt::Run r = dir.run({"-e", "nodir/x.log", "-e", "+nodir/y.log", "-e",
+                       "good.log", "-e", "other.log", "missing"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Warning: Could not open \"nodir/x.log\" for writing.  "
+                   "Defaulting to stderr.\n"
+                   "Warning: Could not open \"nodir/y.log\" for writing.  "
+                   "Defaulting to stderr.\n"
+                   "Warning: Only first '-e' used\n");
+  EXPECT_EQ(logBody(dir.read("good.log")), openError("missing.class"));
+  EXPECT_FALSE(dir.exists("other.log"));
+}
+
+TEST(Driver, UnopenableLogFallsBackToStandardError) {
+  TempDir dir;
+  vt::Run r = dir.run({"-e", "nodir/x.log", "missing"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Warning: Could not open \"nodir/x.log\" for writing.  "
+                   "Defaulting to stderr.\n" +
+                       openError("missing.class"));
+}
+
+TEST(Driver, PlusAppendsPlainTruncates) {
+  TempDir dir;
+  dir.put("log", "earlier\n");
+  vt::Run r = dir.run({"-e", "+log", "missing"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string log = dir.read("log");
+  ASSERT_EQ(log.rfind("earlier\n", 0), 0u) << log;
+  EXPECT_EQ(logBody(log.substr(8)), openError("missing.class"));
+  EXPECT_FALSE(dir.exists("+log"));
+
+  // A second append keeps both runs.
+  r = dir.run({"-e", "+log", "again"});
+  log = dir.read("log");
+  ASSERT_EQ(log.rfind("earlier\n", 0), 0u);
+  std::string rest = logBody(log.substr(8));
+  ASSERT_EQ(rest.rfind(openError("missing.class"), 0), 0u) << rest;
+  EXPECT_EQ(logBody(rest.substr(openError("missing.class").size())),
+            openError("again.class"));
+
+  // A plain name truncates.
+  r = dir.run({"-e", "log", "third"});
+  EXPECT_EQ(logBody(dir.read("log")), openError("third.class"));
+
+  // '+' on a new name creates it.
+  r = dir.run({"-e", "+fresh", "fourth"});
+  EXPECT_EQ(logBody(dir.read("fresh")), openError("fourth.class"));
+}
+
+TEST(Driver, LogHeaderAndDiagnostics) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  dir.put("Bad.class", "not a class");
+  vt::Run r = dir.run({"-v", "-e", "run.log", "A", "Bad", "missing"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "") << "diagnostics go to the log";
+  std::string log = dir.read("run.log");
+  EXPECT_TRUE(std::regex_search(log, kLogHeader)) << log;
+  EXPECT_EQ(logBody(log), "Disassembling \"A.class\"..\n" +
+                              readError(ERR_NOT_CLASS) +
+                              openError("missing.class"));
+  EXPECT_EQ(r.out, listing(dir, {"A"}));
+}
+
+TEST(Driver, OptionsButNoFiles) {
+  TempDir dir;
+  const Args cases[] = {{"-v"}, {"-a", "-o", "jasmin"}, {"--"}, {"-f", "--"}};
+  for (const Args &args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    vt::Run r = dir.run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+  vt::Run r = dir.run({"-e", "only.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(dir.exists("only.log")) << "the log is still created";
+  EXPECT_EQ(logBody(dir.read("only.log")), "");
+
+  // The help and usage texts go to standard error even with a log.
+  r = dir.run({"-e", "help.log", "-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, helpText(banner()));
+  EXPECT_EQ(logBody(dir.read("help.log")), "");
+  r = dir.run({"-e", "usage.log", "-x"});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_GE(r.err.size(), usageText().size());
+  EXPECT_EQ(r.err.substr(r.err.size() - usageText().size()), usageText());
+}
+
+// ---------------------------------------------------------------------------
+// File names.
+
+TEST(Driver, ClassSuffixRule) {
+  TempDir dir;
+  const Bytes a = sampleClass();
+  struct Case {
+    std::string arg;
+    std::string opened; // the name put in the directory and expected
+  };
+  const Case cases[] = {
+      {"Foo", "Foo.class"},
+      {"Foo.class", "Foo.class"},
+      {"Foo.CLASS", "Foo.CLASS.class"},
+      {"a", "a.class"},
+      {".class", ".class"},     // exactly the six characters
+      {"class", "class.class"}, // shorter than six
+      {"x.clas", "x.clas.class"},
+      {"y.classX", "y.classX.class"},
+      {"z.class.class", "z.class.class"},
+      {"sub/dir/A", "sub/dir/A.class"},
+      {"with space \"q\"", "with space \"q\".class"},
+  };
+  for (const Case &c : cases)
+    dir.put(c.opened, a);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arg);
+    vt::Run r = dir.run({c.arg});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(">> " + c.opened + " <<\n", 0), 0u) << r.out;
+  }
+  // The exact name given is never tried on its own when ".class" is added.
+  dir.put("Only.CLASS", a);
+  dir.put("Plain", a);
+  vt::Run r = dir.run({"Only.CLASS", "Plain"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, openError("Only.CLASS.class") + openError("Plain.class"));
+  // An absolute name.
+  r = vt::runVorpex({dir.path("sub/dir/A")});
+  EXPECT_EQ(r.out.rfind(">> " + dir.path("sub/dir/A.class") + " <<\n", 0), 0u);
+}
+
+TEST(Driver, LongFileNamesAreHeldWhole) {
+  TempDir dir;
+  std::string name;
+  for (int k = 0; k < 6; k++)
+    name += std::string(200, char('a' + k)) + "/";
+  name += std::string(150, 'Z'); // 1356 characters before ".class"
+  ASSERT_GT(name.size(), 1024u);
+  dir.put(name + ".class", sampleClass());
+  vt::Run r = dir.run({name});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind(">> " + name + ".class <<\n", 0), 0u);
+  vt::Run v = dir.run({"-v", name + ".class"});
+  EXPECT_EQ(v.err, "Disassembling \"" + name + ".class\"..\n");
+  // A missing long name is reported whole.
+  std::string missing = name + "Q";
+  r = dir.run({missing});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, openError(missing + ".class"));
+  // Exactly 1024 characters with ".class", and one more.
+  const std::string prefix = name.substr(0, 4 * 201); // four directories
+  for (size_t total : {size_t(1024), size_t(1025)}) {
+    std::string n = prefix + std::string(total - prefix.size() - 6, 'k');
+    ASSERT_EQ(n.size() + 6, total);
+    dir.put(n + ".class", sampleClass());
+    r = dir.run({n});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(">> " + n + ".class <<\n", 0), 0u);
+  }
+}
+
+// Options end at the first argument that is not an option, whatever the
+// environment says.
+TEST(Driver, OptionsEndAtTheFirstFile) {
+  TempDir dir;
+  dir.put("Foo.class", sampleClass("Foo"));
+  const std::string plain = listing(dir, {"Foo"});
+  for (bool posixly : {false, true}) {
+    SCOPED_TRACE(posixly ? "POSIXLY_CORRECT set" : "POSIXLY_CORRECT unset");
+    const char *saved = std::getenv("POSIXLY_CORRECT");
+    std::string savedValue = saved ? saved : "";
+    if (posixly)
+      setenv("POSIXLY_CORRECT", "1", 1);
+    else
+      unsetenv("POSIXLY_CORRECT");
+    vt::Run r = dir.run({"Foo", "-v"});
+    vt::Run x = dir.run({"Foo", "-x", "-o", "jasmin"});
+    vt::Run dd = dir.run({"--", "-v", "Foo"});
+    if (saved)
+      setenv("POSIXLY_CORRECT", savedValue.c_str(), 1);
+    else
+      unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain);
+    EXPECT_EQ(r.err, openError("-v.class")) << "no progress line: -v is a file";
+    EXPECT_EQ(x.status, 0);
+    EXPECT_EQ(x.out, plain);
+    EXPECT_EQ(x.err, openError("-x.class") + openError("-o.class") +
+                         openError("jasmin.class"));
+    EXPECT_EQ(dd.status, 0);
+    EXPECT_EQ(dd.err, openError("-v.class"));
+    EXPECT_EQ(dd.out, plain) << "the first listed file gets no blank line";
+  }
+  // With a file named -v.class there, it is listed.
+  dir.put("-v.class", sampleClass("V"));
+  vt::Run r = dir.run({"Foo", "-v"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, plain + "\n" + listing(dir, {"--", "-v"}));
+}
+
+// ---------------------------------------------------------------------------
+// Standard input.
+
+TEST(Driver, StandardInputFirst) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const std::string fromFile = listing(dir, {"A"});
+  const std::string body = fromFile.substr(fromFile.find('\n') + 1);
+  const std::string a = str(sampleClass());
+
+  vt::Run r = dir.run({"-"}, a);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, ">> stdin <<\n" + body);
+
+  // Further arguments are ignored, even missing ones.
+  r = dir.run({"-", "missing", "A", "-"}, a);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, ">> stdin <<\n" + body);
+
+  // "-" right after "--" is still the first file argument.
+  r = dir.run({"--", "-"}, a);
+  EXPECT_EQ(r.out, ">> stdin <<\n" + body);
+
+  // -v names "-".
+  r = dir.run({"-v", "-"}, a);
+  EXPECT_EQ(r.err, "Disassembling \"-\"..\n");
+
+  // Jasmin header.
+  r = dir.run({"-o", "jasmin", "-"}, a);
+  EXPECT_EQ(r.out.rfind(";>> stdin <<\n;\n", 0), 0u);
+
+  // A failed read of standard input ends the run: nothing more is read.
+  r = dir.run({"-", "A", "missing"}, "garbage!");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, readError(ERR_NOT_CLASS));
+  r = dir.run({"-", "A"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, readError(ERR_EOF));
+}
+
+TEST(Driver, DashLaterIsAFileName) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const std::string a = listing(dir, {"A"});
+  vt::Run r = dir.run({"A", "-"}, str(sampleClass()));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, a);
+  EXPECT_EQ(r.err, openError("-.class"));
+  r = dir.run({"missing", "-"}, str(sampleClass()));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, openError("missing.class") + openError("-.class"))
+      << "a failed first file does not make \"-\" the first file argument";
+  dir.put("-.class", sampleClass());
+  r = dir.run({"A", "-"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, a + "\n>> -.class <<\n" + a.substr(a.find('\n') + 1));
+}
+
+// A real pipe cannot seek: the javac classes' StackMapTable and
+// InnerClasses attributes must still be skipped (cat X.class | vorpex -).
+TEST(Driver, StandardInputFromAPipe) {
+  TempDir dir;
+  for (const char *name : kFixtures) {
+    SCOPED_TRACE(name);
+    const std::string data = vt::readFile(vt::fixture(name));
+    for (const Args &opts :
+         {Args{}, Args{"-a"}, Args{"-o", "jasmin"}, Args{"-v", "-a"}}) {
+      SCOPED_TRACE(::testing::PrintToString(opts));
+      Args args = opts;
+      args.push_back("-");
+      vt::Run piped = runPiped(args, data, dir.path());
+      vt::Run seekable = dir.run(args, data);
+      EXPECT_EQ(piped.status, 0);
+      EXPECT_EQ(piped.out, seekable.out);
+      EXPECT_EQ(piped.err, seekable.err);
+      EXPECT_EQ(piped.out.find("Vorpex: Error"), std::string::npos);
+      if (opts.empty()) {
+        EXPECT_EQ(piped.err, "");
+      }
+    }
+  }
+  const std::string hello = vt::readFile(vt::fixture("Hello.class"));
+  vt::Run r = runPiped({"-v", "-a", "-"}, hello, dir.path());
+  EXPECT_EQ(r.out, ">> stdin <<\n" + banner() + summaryOf(hello));
+  EXPECT_NE(r.err.find("Ignoring attribute \"StackMapTable\"\n"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("Ignoring attribute \"InnerClasses\"\n"),
+            std::string::npos);
+  EXPECT_TRUE(endsWith(r.err, "\nDisassembling \"-\"\n")) << r.err;
+  // Cut short in a pipe: the read failure, nothing listed.
+  r = runPiped({"-"}, hello.substr(0, hello.size() - 30), dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err == readError(ERR_EOF) || r.err == readError(ERR_READ))
+      << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// Several files.
+
+TEST(Driver, BlankLineBetweenListings) {
+  TempDir dir;
+  dir.put("A.class", sampleClass("A"));
+  dir.put("B.class", sampleClass("B"));
+  dir.put("Bad.class", "\xCA\xFE\xBA\xBE");
+  const std::string a = listing(dir, {"A"});
+  const std::string b = listing(dir, {"B"});
+
+  vt::Run r = dir.run({"A", "B"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, a + "\n" + b);
+
+  r = dir.run({"Bad", "A"});
+  EXPECT_EQ(r.out, a) << "no blank line before the first listed file";
+  EXPECT_EQ(r.err, readError(ERR_EOF));
+
+  r = dir.run({"missing", "Bad", "A", "Bad", "missing", "B"});
+  EXPECT_EQ(r.out, a + "\n" + b);
+  EXPECT_EQ(r.err, openError("missing.class") + readError(ERR_EOF) +
+                       readError(ERR_EOF) + openError("missing.class"));
+
+  r = dir.run({"A", "A", "A"});
+  EXPECT_EQ(r.out, a + "\n" + a + "\n" + a);
+
+  r = dir.run({"A", "Bad"});
+  EXPECT_EQ(r.out, a) << "nothing after the last listing";
+}
+
+TEST(Driver, JasminHeaderLines) {
+  TempDir dir;
+  dir.put("A.class", sampleClass("A"));
+  dir.put("B.class", sampleClass("B"));
+  const std::string a = listing(dir, {"-o", "jasmin", "A"});
+  const std::string b = listing(dir, {"-o", "jasmin", "B"});
+  EXPECT_EQ(a.rfind(";>> A.class <<\n", 0), 0u);
+  EXPECT_EQ(b.rfind(";>> B.class <<\n", 0), 0u);
+  vt::Run r = dir.run({"-o", "jasmin", "missing", "A", "B"});
+  EXPECT_EQ(r.out, a + "\n" + b);
+  EXPECT_EQ(r.err, openError("missing.class"));
+  // The default listing's header has no ';'.
+  EXPECT_EQ(listing(dir, {"A"}).rfind(">> A.class <<\n", 0), 0u);
+  EXPECT_EQ(listing(dir, {"-a", "A"}).rfind(">> A.class <<\n", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// -v.
+
+TEST(Driver, VerboseProgress) {
+  TempDir dir;
+  dir.put("A.class", sampleClass("A"));
+  {
+    ClassWriter w;
+    w.thisClass = w.cls("S");
+    w.superClass = w.cls("java/lang/Object");
+    w.methods.push_back(
+        {0x0009, w.utf8("m"), w.utf8("()V"), {w.code(0, 0, {0xB1})}});
+    w.attributes.push_back(ClassWriter::attribute(w.utf8("Synthetic"), {}));
+    dir.put("S.class", w.bytes());
+  }
+  dir.put("Bad.class", Bytes{0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 0x32, 0, 0});
+  struct Case {
+    Args args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-v", "A"}, "Disassembling \"A.class\"..\n"},
+      {{"-v", "-o", "jasmin", "A"}, "Disassembling \"A.class\"..\n"},
+      {{"-v", "-a", "A"}, "Disassembling \"A.class\"\n"},
+      {{"-v", "S"},
+       "Ignoring attribute \"Synthetic\"\n"
+       "Disassembling \"S.class\".\n"},
+      {{"-v", "Bad", "A", "missing", "A.class"},
+       readError(ERR_CP_COUNT_ZERO) + "Disassembling \"A.class\"..\n" +
+           openError("missing.class") + "Disassembling \"A.class\"..\n"},
+      {{"A"}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    vt::Run r = dir.run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // -v changes nothing on standard output.
+  EXPECT_EQ(dir.run({"-v", "A", "S"}).out, dir.run({"A", "S"}).out);
+  EXPECT_EQ(dir.run({"-v", "-o", "jasmin", "A"}).out,
+            dir.run({"-o", "jasmin", "A"}).out);
+}
+
+// ---------------------------------------------------------------------------
+// Read failures: the message, nothing on standard output, status 0.
+
+// base for broken files: #1 "T", #2 Class T.
+ClassWriter brokenBase() {
+  ClassWriter w;
+  w.thisClass = w.cls("T");
+  return w;
+}
+
+TEST(Driver, EveryReadFailureMessage) {
+  struct Case {
+    const char *what;
+    std::string data;
+    int code;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty file", "", ERR_EOF});
+  cases.push_back({"three bytes", "\xCA\xFE\xBA", ERR_EOF});
+  cases.push_back({"bad magic", str({0xCA, 0xFE, 0xBA, 0xBF, 0, 0, 0, 0x32}),
+                   ERR_NOT_CLASS});
+  cases.push_back({"text file", "public class A {}\n", ERR_NOT_CLASS});
+  {
+    ClassWriter w = brokenBase();
+    w.constantPoolCount = 0;
+    cases.push_back({"pool count 0", str(w.bytes()), ERR_CP_COUNT_ZERO});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.rawEntry({15, 1, 0, 1}); // MethodHandle
+    cases.push_back({"tag 15", str(w.bytes()), ERR_UNDEFINED_CONSTANT});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.rawEntry({2, 0, 1});
+    cases.push_back({"tag 2", str(w.bytes()), ERR_UNDEFINED_CONSTANT});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.rawEntry({7, 0, 9});
+    cases.push_back(
+        {"class index out of range", str(w.bytes()), ERR_BAD_CP_INDEX});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.fields.push_back({0, 1, 0, {}});
+    cases.push_back({"field descriptor 0", str(w.bytes()), ERR_BAD_CP_INDEX});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.methods.push_back({0, 1, 1, {w.code(0, 0, {})}});
+    cases.push_back({"code length 0", str(w.bytes()), ERR_CODE_LENGTH_ZERO});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.methods.push_back({0, 1, 1, {w.code(0, 0, {0xB1}, {{0, 1, 0, 99}})}});
+    cases.push_back(
+        {"catch_type out of range", str(w.bytes()), ERR_BAD_CP_INDEX});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.utf8("abcdef");
+    std::string b = str(w.bytes());
+    cases.push_back(
+        {"cut inside a Utf8", b.substr(0, 10 + 3 + 4 + 3 + 3), ERR_READ});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.attributes.push_back(ClassWriter::attribute(w.utf8("Foo"), {1, 2}, 50));
+    cases.push_back(
+        {"unrecognised attribute cut off", str(w.bytes()), ERR_READ});
+  }
+  {
+    ClassWriter w = brokenBase();
+    Bytes code = w.code(1, 1, {0xB1});
+    for (int k = 0; k < 40; k++)
+      code = w.code(1, 1, {0xB1}, {}, {code});
+    w.methods.push_back({0, 1, 1, {code}});
+    cases.push_back({"Code nested too deep", str(w.bytes()), ERR_NO_MEMORY});
+  }
+  {
+    ClassWriter w = brokenBase();
+    w.methods.push_back({0, 1, 1, {w.code(0, 0, {0xB1})}});
+    std::string b = str(w.bytes());
+    cases.push_back({"cut in the last attributes_count",
+                     b.substr(0, b.size() - 1), ERR_EOF});
+  }
+
+  TempDir dir;
+  dir.put("Good.class", sampleClass("Good"));
+  const std::string good = listing(dir, {"Good"});
+  Args all;
+  std::string allErr;
+  for (size_t i = 0; i < cases.size(); i++) {
+    const Case &c = cases[i];
+    SCOPED_TRACE(c.what);
+    std::string name = "F" + std::to_string(i);
+    dir.put(name + ".class", c.data);
+    all.push_back(name);
+    allErr += readError(c.code);
+    vt::Run r = dir.run({name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, readError(c.code));
+    r = dir.run({"-"}, c.data);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, readError(c.code)) << "from standard input";
+    r = dir.run({"-e", "log", name});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(logBody(dir.read("log")), readError(c.code));
+  }
+  // Every file fails: status 0, all messages in order.
+  vt::Run r = dir.run(all);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, allErr);
+  // A good file after them all is listed as if alone.
+  all.push_back("Good");
+  r = dir.run(all);
+  EXPECT_EQ(r.out, good);
+  EXPECT_EQ(r.err, allErr);
+}
+
+TEST(Driver, OpenFailures) {
+  TempDir dir;
+  fs::create_directories(dir.path("Dir.class"));
+  vt::Run r = dir.run({"missing", "nodir/A", "", "Dir"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  // A directory opens but cannot be read.
+  EXPECT_EQ(r.err, openError("missing.class") + openError("nodir/A.class") +
+                       openError(".class") + readError(ERR_READ));
+}
+
+} // namespace
