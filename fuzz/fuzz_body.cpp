@@ -35,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (rc != ERR_NONE)
     return 0;
   static const int words[] = {
-      OPT_LVT | OPT_LNT,                                 // default listing
-      OPT_LVT | OPT_LNT | OPT_FIELDS_ONLY,               // -f
-      OPT_LNT | OPT_VERBOSE,                             // -n lvt -v
-      OPT_LVT,                                           // -n lnt
-      OPT_LVT | OPT_LNT | FORMAT_JASMIN | OPT_VERBOSE,   // -o jasmin -v
-      OPT_LNT | FORMAT_JASMIN,                           // -o jasmin -n lvt
-      FORMAT_JASMIN,                                     // -o jasmin, no tables
-      OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,                // -a
+      OPT_LVT | OPT_LNT,                               // default listing
+      OPT_LVT | OPT_LNT | OPT_FIELDS_ONLY,             // -f
+      OPT_LNT | OPT_VERBOSE,                           // -n lvt -v
+      OPT_LVT,                                         // -n lnt
+      OPT_LVT | OPT_LNT | FORMAT_JASMIN | OPT_VERBOSE, // -o jasmin -v
+      OPT_LNT | FORMAT_JASMIN,                         // -o jasmin -n lvt
+      FORMAT_JASMIN,                                   // -o jasmin, no tables
+      OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,              // -a
   };
   for (int word : words) {
     options = word;

@@ -53,9 +53,8 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
     x += length;
   }
   if (options & OPT_LVT) {
-    AttributeInfo *lvt = findAttribute(cf, code->attributes,
-                                       code->attributes_count,
-                                       "LocalVariableTable");
+    AttributeInfo *lvt = findAttribute(
+        cf, code->attributes, code->attributes_count, "LocalVariableTable");
     if (lvt != nullptr)
       for (uint16_t i = 0; i < lvt->local_variable_table_length; i++) {
         const LocalVariableEntry *e = &lvt->local_variable_table[i];
@@ -75,7 +74,8 @@ int insertLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
   if (n == 0)
     return 0;
   qsort(table, static_cast<size_t>(n), sizeof *table, qsort_label_cmp);
-  return static_cast<int>(removeDuplicateLabels(table, static_cast<unsigned>(n)));
+  return static_cast<int>(
+      removeDuplicateLabels(table, static_cast<unsigned>(n)));
 }
 
 int qsort_label_cmp(const void *a, const void *b) {

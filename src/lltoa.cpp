@@ -17,7 +17,8 @@ char *lltoa(int64_t value, char *buf, int radix) {
   char digits[64];
   int n = 0;
   do {
-    unsigned d = static_cast<unsigned>(magnitude % static_cast<unsigned>(radix));
+    unsigned d =
+        static_cast<unsigned>(magnitude % static_cast<unsigned>(radix));
     digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
     magnitude /= static_cast<unsigned>(radix);
   } while (magnitude != 0);

@@ -97,12 +97,8 @@ int readConstantPool(FILE *f, ClassFile *cf) {
       i++;
       break;
     }
-    case CONSTANT_Class:
-      rc = readIndex(f, cf, &e->name_index);
-      break;
-    case CONSTANT_String:
-      rc = readIndex(f, cf, &e->string_index);
-      break;
+    case CONSTANT_Class: rc = readIndex(f, cf, &e->name_index); break;
+    case CONSTANT_String: rc = readIndex(f, cf, &e->string_index); break;
     case CONSTANT_Fieldref:
     case CONSTANT_Methodref:
     case CONSTANT_InterfaceMethodref:
@@ -115,8 +111,7 @@ int readConstantPool(FILE *f, ClassFile *cf) {
         return rc;
       rc = readIndex(f, cf, &e->descriptor_index);
       break;
-    default:
-      return ERR_UNDEFINED_CONSTANT;
+    default: return ERR_UNDEFINED_CONSTANT;
     }
     if (rc != ERR_NONE)
       return rc;
@@ -162,8 +157,8 @@ static int readMembers(FILE *f, ClassFile *cf, uint16_t count,
     if (int rc = step(get_unsigned_word(f, &m->attributes_count)); rc != 0)
       return rc;
     if (m->attributes_count != 0)
-      if (int rc = readAttributeList(f, cf, m->attributes_count,
-                                     &m->attributes);
+      if (int rc =
+              readAttributeList(f, cf, m->attributes_count, &m->attributes);
           rc != ERR_NONE)
         return rc;
   }
@@ -238,8 +233,8 @@ static int readCodeBody(FILE *f, ClassFile *cf, AttributeInfo *a) {
       return ERR_NO_MEMORY;
     for (uint16_t i = 0; i < a->exception_table_length; i++) {
       ExceptionTableEntry *e = &a->exception_table[i];
-      for (uint16_t *v : {&e->start_pc, &e->end_pc, &e->handler_pc,
-                          &e->catch_type})
+      for (uint16_t *v :
+           {&e->start_pc, &e->end_pc, &e->handler_pc, &e->catch_type})
         if (int rc = step(get_unsigned_word(f, v)); rc != ERR_NONE)
           return rc;
       if (e->catch_type != 0)

@@ -45,11 +45,11 @@ int nextOpcode(const uint8_t *pos, int offset) {
     return static_cast<int>(1 + pad + 16 + 4 * (int64_t{high} - low));
   }
   case 0xAB: // lookupswitch
-    return static_cast<int>(1 + pad + 8 + 8 * int64_t{u1tos4(pos + 1 + pad + 4)});
+    return static_cast<int>(1 + pad + 8 +
+                            8 * int64_t{u1tos4(pos + 1 + pad + 4)});
   case 0xC4: // wide
     return wideLength(pos[1]);
-  default:
-    return opcode_length[op];
+  default: return opcode_length[op];
   }
 }
 
@@ -68,7 +68,9 @@ uint32_t instructionLength(const uint8_t *code, uint32_t code_length,
       return 0;
     int64_t entries;
     if (op == 0xAA) // one 4-byte offset per key from low to high
-      entries = (int64_t{u1tos4(pos + 1 + pad + 8)} - u1tos4(pos + 1 + pad + 4) + 1) * 4;
+      entries =
+          (int64_t{u1tos4(pos + 1 + pad + 8)} - u1tos4(pos + 1 + pad + 4) + 1) *
+          4;
     else // one 8-byte (match, offset) pair per count
       entries = int64_t{u1tos4(pos + 1 + pad + 4)} * 8;
     if (entries < 0)
@@ -90,12 +92,13 @@ uint32_t instructionLength(const uint8_t *code, uint32_t code_length,
 // Modifiers, descriptors and text.
 
 void showAccessFlags(uint16_t flags) {
-  printf("%s%s%s%s%s%s%s%s%s%s", (flags & 0x0001) ? "public " : "",
-         (flags & 0x0002) ? "private " : "", (flags & 0x0004) ? "protected " : "",
-         (flags & 0x0008) ? "static " : "", (flags & 0x0010) ? "final " : "",
-         (flags & 0x0020) ? "synchronized " : "",
-         (flags & 0x0040) ? "volatile " : "", (flags & 0x0080) ? "transient " : "",
-         (flags & 0x0100) ? "native " : "", (flags & 0x0400) ? "abstract " : "");
+  printf(
+      "%s%s%s%s%s%s%s%s%s%s", (flags & 0x0001) ? "public " : "",
+      (flags & 0x0002) ? "private " : "", (flags & 0x0004) ? "protected " : "",
+      (flags & 0x0008) ? "static " : "", (flags & 0x0010) ? "final " : "",
+      (flags & 0x0020) ? "synchronized " : "",
+      (flags & 0x0040) ? "volatile " : "", (flags & 0x0080) ? "transient " : "",
+      (flags & 0x0100) ? "native " : "", (flags & 0x0400) ? "abstract " : "");
 }
 
 void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
@@ -105,7 +108,8 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
     for (int i = 0; packages[i][0] != '\0'; i++) {
       size_t n = strlen(packages[i]);
       // strncmp stops at the text's NUL when count runs past it.
-      if (n <= left && strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
+      if (n <= left &&
+          strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
         p += n;
         left -= static_cast<unsigned>(n);
       }
@@ -150,7 +154,9 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
     }
     // Continuation bytes count against the byte count like any other.
     p += size;
-    left = static_cast<unsigned>(size) >= left ? 0 : left - static_cast<unsigned>(size);
+    left = static_cast<unsigned>(size) >= left
+               ? 0
+               : left - static_cast<unsigned>(size);
   }
 }
 
@@ -183,7 +189,9 @@ const char *showFieldType(const char *pos) {
   return pos;
 }
 
-static bool isTypeLetter(char c) { return c != '\0' && strchr("BCDFIJLSZ", c) != nullptr; }
+static bool isTypeLetter(char c) {
+  return c != '\0' && strchr("BCDFIJLSZ", c) != nullptr;
+}
 
 void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
   const char *text = cp_utf8(cf, index);
@@ -385,11 +393,13 @@ void showClassFile_default(ClassFile *cf) {
 
 void showOpConstant(ClassFile *cf, uint16_t index) {
   static const char *const words[13] = {
-      nullptr,  "\"",      nullptr, "Int ",   "Float ",
-      "Long ",  "Double ", "Class ", "String ", "Field ",
-      "Method ", "InterfaceMethod ", "NameAndType "};
+      nullptr,       "\"",     nullptr,   "Int ",
+      "Float ",      "Long ",  "Double ", "Class ",
+      "String ",     "Field ", "Method ", "InterfaceMethod ",
+      "NameAndType "};
   // An index outside the pool names no entry: it shows like an empty slot.
-  unsigned tag = index < cf->constant_pool_count ? cf->constant_pool[index].tag : 0;
+  unsigned tag =
+      index < cf->constant_pool_count ? cf->constant_pool[index].tag : 0;
   putchar('<');
   if (tag < 13 && words[tag] != nullptr)
     fputs(words[tag], stdout);
@@ -421,6 +431,8 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
     uint8_t op = p[0];
     printf("%s%5u ", offset == 0 ? "" : "\n", offset);
     fputs(opcode_name[op], stdout);
+    // Opcode groups stay one row per group, as in the instruction set.
+    // clang-format off
     switch (op) {
     case 0x10: // bipush
       printf(" %d", static_cast<int8_t>(p[1]));
@@ -509,6 +521,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
     default:
       break;
     }
+    // clang-format on
     offset += length;
   }
 }

@@ -110,7 +110,9 @@ void showConstant(ClassFile *cf, uint16_t index) {
   case CONSTANT_String: showConstantString(cf, index); break;
   case CONSTANT_Fieldref: showConstantFieldref(cf, index); break;
   case CONSTANT_Methodref: showConstantMethodref(cf, index); break;
-  case CONSTANT_InterfaceMethodref: showConstantInterfaceMethodref(cf, index); break;
+  case CONSTANT_InterfaceMethodref:
+    showConstantInterfaceMethodref(cf, index);
+    break;
   case CONSTANT_NameAndType: showConstantNameAndType(cf, index); break;
   default: break;
   }

@@ -48,7 +48,7 @@ struct RowCursor {
   const AttributeInfo *code = nullptr; // the body it serves
   long last = -1;                      // the offset asked about last
   uint32_t next = 0;                   // first row not yet passed
-  uint32_t at = 0;                     // exception rows: where the last one went
+  uint32_t at = 0; // exception rows: where the last one went
   const AttributeInfo *table = nullptr;
   // Row numbers in start_pc order, table order among equal start_pcs.
   uint16_t order[65536];
@@ -112,8 +112,7 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
   uint32_t count = c.table->local_variable_table_length;
   while (c.next < count && rows[c.order[c.next]].start_pc < offset)
     c.next++;
-  for (; c.next < count && rows[c.order[c.next]].start_pc == offset;
-       c.next++) {
+  for (; c.next < count && rows[c.order[c.next]].start_pc == offset; c.next++) {
     const LocalVariableEntry *e = &rows[c.order[c.next]];
     printf(".var %u is ", e->index);
     showConstantUtf8(cf, e->name_index, 0);
@@ -167,7 +166,8 @@ static void showNewarrayType(uint8_t type) {
 }
 
 int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
-  // A new body may sit where a freed one was: no cursor may take it for its own.
+  // A new body may sit where a freed one was: no cursor may take it for its
+  // own.
   lines.code = locals.code = catches.code = nullptr;
   num_labels = scanForLabels(cf, code);
   if (num_labels != 0) {
@@ -214,6 +214,8 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       x += length;
       continue;
     }
+    // Opcode groups stay one row per group, as in the instruction set.
+    // clang-format off
     switch (op) {
     case 0x10: // bipush
       printf(" %d", static_cast<int8_t>(p[1]));
@@ -298,6 +300,7 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     default:
       break;
     }
+    // clang-format on
     x += length;
   }
 

@@ -92,18 +92,10 @@ static int runVorpex(int argc, char **argv) {
   int c;
   while ((c = getopt(argc, argv, "+ae:fhvn:o:")) != -1) {
     switch (c) {
-    case 'a':
-      options |= OPT_ATTRIBUTES;
-      break;
-    case 'f':
-      options |= OPT_FIELDS_ONLY;
-      break;
-    case 'h':
-      print_help();
-      return 0;
-    case 'v':
-      options |= OPT_VERBOSE;
-      break;
+    case 'a': options |= OPT_ATTRIBUTES; break;
+    case 'f': options |= OPT_FIELDS_ONLY; break;
+    case 'h': print_help(); return 0;
+    case 'v': options |= OPT_VERBOSE; break;
     case 'n':
       if (strcmp(optarg, "lvt") == 0)
         options &= ~OPT_LVT;
@@ -145,9 +137,7 @@ static int runVorpex(int argc, char **argv) {
       fprintf(errfile, "---\nVorpex log\n%s---\n", asctime(localtime(&now)));
       break;
     }
-    default:
-      bad_options++;
-      break;
+    default: bad_options++; break;
     }
   }
   if (bad_options != 0) {

@@ -174,13 +174,11 @@ constexpr int MAX_ATTRIBUTE_DEPTH = 16;
 
 // Checked access to the pool: the entry at index when it exists and carries
 // the wanted tag, otherwise null. Every renderer goes through these.
-const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index,
-                                  int tag);
+const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index, int tag);
 // The text of the Utf8 entry at index, or null.
 const char *cp_utf8(const ClassFile *cf, uint32_t index);
 // True when the attribute's name constant is a Utf8 equal to name.
-bool isAttribute(const ClassFile *cf, const AttributeInfo *a,
-                 const char *name);
+bool isAttribute(const ClassFile *cf, const AttributeInfo *a, const char *name);
 // The first attribute of the list with that name, or null.
 AttributeInfo *findAttribute(const ClassFile *cf, AttributeInfo *const *list,
                              uint16_t count, const char *name);

@@ -143,8 +143,8 @@ TEST(Opcodes, EveryRowMatchesTheInstructionSet) {
     ASSERT_EQ(row.byte, b) << "the expected table itself skips a byte";
     ASSERT_NE(opcode_name[b], nullptr) << "byte 0x" << std::hex << b;
     EXPECT_STREQ(opcode_name[b], row.name) << "byte 0x" << std::hex << b;
-    EXPECT_EQ(opcode_length[b], row.length) << "byte 0x" << std::hex << b
-                                            << " (" << row.name << ")";
+    EXPECT_EQ(opcode_length[b], row.length)
+        << "byte 0x" << std::hex << b << " (" << row.name << ")";
   }
 }
 
@@ -157,9 +157,7 @@ std::string shellQuote(const std::string &s) {
   return q + "'";
 }
 
-bool haveJavap() {
-  return std::system("javap -version >/dev/null 2>&1") == 0;
-}
+bool haveJavap() { return std::system("javap -version >/dev/null 2>&1") == 0; }
 
 std::string runJavap(const std::string &path) {
   std::string command = "javap -c -p -s " + shellQuote(path) + " 2>/dev/null";

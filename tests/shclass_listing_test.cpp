@@ -43,14 +43,17 @@ AttributeInfo *codeOf(ClassFile *cf, uint16_t method) {
 std::string listCode(ClassWriter w, const Bytes &code) {
   if (w.thisClass == 0)
     w.thisClass = w.cls("T");
-  w.methods.push_back({0x0008, w.utf8("m"), w.utf8("()V"), {w.code(1, 1, code)}});
+  w.methods.push_back(
+      {0x0008, w.utf8("m"), w.utf8("()V"), {w.code(1, 1, code)}});
   Model model(w);
   if (model.cf == nullptr)
     return "<unreadable>";
   AttributeInfo *c = codeOf(model.cf, uint16_t(model.cf->methods_count - 1));
   return vt::captureStdout([&] { showCode(model.cf, c); });
 }
-std::string listCode(const Bytes &code) { return listCode(ClassWriter{}, code); }
+std::string listCode(const Bytes &code) {
+  return listCode(ClassWriter{}, code);
+}
 
 // The whole default listing of the class, under the given option word.
 std::string listClass(const ClassWriter &w, int opts = OPT_LVT | OPT_LNT) {
@@ -99,9 +102,20 @@ TEST(ShowCode, ListsTheSeventyFiveByteExampleByteForByte) {
       {0xA7, 0xFF, 0xF7},
       {0xB1},
       {0xC4, 0x15, 0x01, 0x2C},
-      {0xAA}, be4(0x37), be4(1), be4(3), be4(0x19), be4(0x35), be4(0x36),
-      {0xAB, 0x00, 0x00, 0x00}, be4(0x1E), be4(2), be4(0xFFFFFFFF), be4(0x1C),
-      be4(0x64), be4(0x1D),
+      {0xAA},
+      be4(0x37),
+      be4(1),
+      be4(3),
+      be4(0x19),
+      be4(0x35),
+      be4(0x36),
+      {0xAB, 0x00, 0x00, 0x00},
+      be4(0x1E),
+      be4(2),
+      be4(0xFFFFFFFF),
+      be4(0x1C),
+      be4(0x64),
+      be4(0x1D),
       {0xB1, 0xB1, 0xB1},
   });
   ASSERT_EQ(code.size(), 75u);
@@ -135,18 +149,19 @@ TEST(ShowCode, DecodesEveryOperandForm) {
       {"sipush min", {0x11, 0x80, 0x00}, "    0 sipush -32768"},
       {"sipush max", {0x11, 0x7F, 0xFF}, "    0 sipush 32767"},
       {"loads and stores take an unsigned byte",
-       {0x15, 0xFF, 0x16, 0x00, 0x17, 0x80, 0x18, 0x01, 0x19, 0x02, 0x36, 0x03,
-        0x37, 0x04, 0x38, 0x05, 0x39, 0x06, 0x3A, 0xFE},
+       {0x15, 0xFF, 0x16, 0x00, 0x17, 0x80, 0x18, 0x01, 0x19, 0x02,
+        0x36, 0x03, 0x37, 0x04, 0x38, 0x05, 0x39, 0x06, 0x3A, 0xFE},
        "    0 iload local255\n    2 lload local0\n    4 fload local128\n"
        "    6 dload local1\n    8 aload local2\n   10 istore local3\n"
        "   12 lstore local4\n   14 fstore local5\n   16 dstore local6\n"
        "   18 astore local254"},
-      {"iinc: unsigned index, signed constant", {0x84, 0xFF, 0x80},
+      {"iinc: unsigned index, signed constant",
+       {0x84, 0xFF, 0x80},
        "    0 iinc local255 by -128"},
       {"ret", {0xA9, 0xC8}, "    0 ret with local200"},
       {"newarray types",
-       {0xBC, 4, 0xBC, 5, 0xBC, 6, 0xBC, 7, 0xBC, 8, 0xBC, 9, 0xBC, 10, 0xBC,
-        11, 0xBC, 3, 0xBC, 12, 0xBC, 0xFF},
+       {0xBC, 4,    0xBC, 5,    0xBC, 6,    0xBC, 7,    0xBC, 8,    0xBC,
+        9,    0xBC, 10,   0xBC, 11,   0xBC, 3,    0xBC, 12,   0xBC, 0xFF},
        "    0 newarray boolean\n    2 newarray char\n    4 newarray float\n"
        "    6 newarray double\n    8 newarray byte\n   10 newarray short\n"
        "   12 newarray int\n   14 newarray long\n"
@@ -156,8 +171,8 @@ TEST(ShowCode, DecodesEveryOperandForm) {
        {0xC4, 0x15, 0xFF, 0xFF, 0xC4, 0x3A, 0x01, 0x00, 0xC4, 0xA9, 0x01, 0x2C},
        "    0 wide\n    1 iload local65535\n    4 wide\n    5 astore local256\n"
        "    8 wide\n    9 ret with local300"},
-      {"wide iinc", {0xC4, 0x84, 0x01, 0x2C, 0xFF, 0xFF, 0xC4, 0x84, 0x00,
-                     0x00, 0x80, 0x00},
+      {"wide iinc",
+       {0xC4, 0x84, 0x01, 0x2C, 0xFF, 0xFF, 0xC4, 0x84, 0x00, 0x00, 0x80, 0x00},
        "    0 wide\n    1 iinc local300 by -1\n"
        "    6 wide\n    7 iinc local0 by -32768"},
       {"wide before an opcode it cannot modify: the operand bytes are code",
@@ -174,21 +189,25 @@ TEST(ShowCode, PrintsBranchTargetsAsUnsignedAbsoluteOffsets) {
   expectListings({
       {"before offset 0 wraps", {0xA7, 0xFF, 0xFF}, "    0 goto 4294967295"},
       {"most negative 16-bit", {0xA8, 0x80, 0x00}, "    0 jsr 4294934528"},
-      {"forward from a later offset", {0x00, 0xC6, 0x7F, 0xFF},
+      {"forward from a later offset",
+       {0x00, 0xC6, 0x7F, 0xFF},
        "    0 nop\n    1 ifnull 32768"},
-      {"backward", {0x00, 0x00, 0xC7, 0xFF, 0xFE},
+      {"backward",
+       {0x00, 0x00, 0xC7, 0xFF, 0xFE},
        "    0 nop\n    1 nop\n    2 ifnonnull 0"},
       {"every 16-bit branch",
-       {0x99, 0, 0, 0x9A, 0, 0, 0x9B, 0, 0, 0x9C, 0, 0, 0x9D, 0, 0, 0x9E, 0, 0,
-        0x9F, 0, 0, 0xA0, 0, 0, 0xA1, 0, 0, 0xA2, 0, 0, 0xA3, 0, 0, 0xA4, 0, 0,
-        0xA5, 0, 0, 0xA6, 0, 0},
+       {0x99, 0, 0, 0x9A, 0, 0, 0x9B, 0, 0, 0x9C, 0, 0, 0x9D, 0, 0,
+        0x9E, 0, 0, 0x9F, 0, 0, 0xA0, 0, 0, 0xA1, 0, 0, 0xA2, 0, 0,
+        0xA3, 0, 0, 0xA4, 0, 0, 0xA5, 0, 0, 0xA6, 0, 0},
        "    0 ifeq 0\n    3 ifne 3\n    6 iflt 6\n    9 ifge 9\n"
        "   12 ifgt 12\n   15 ifle 15\n   18 if_icmpeq 18\n   21 if_icmpne 21\n"
        "   24 if_icmplt 24\n   27 if_icmpge 27\n   30 if_icmpgt 30\n"
        "   33 if_icmple 33\n   36 if_acmpeq 36\n   39 if_acmpne 39"},
-      {"goto_w before 0", {0xC8, 0xFF, 0xFF, 0xFF, 0xFF},
+      {"goto_w before 0",
+       {0xC8, 0xFF, 0xFF, 0xFF, 0xFF},
        "    0 goto_w 4294967295"},
-      {"jsr_w far", {0x00, 0xC9, 0x7F, 0xFF, 0xFF, 0xFF},
+      {"jsr_w far",
+       {0x00, 0xC9, 0x7F, 0xFF, 0xFF, 0xFF},
        "    0 nop\n    1 jsr_w 2147483648"},
   });
 }
@@ -219,24 +238,36 @@ TEST(ShowCode, SkipsSwitchPaddingAtEveryAlignment) {
       head += "    " + std::to_string(i) + " nop\n";
     std::string pos = "    " + std::to_string(at);
 
-    Bytes table = cat({nops, {0xAA}, pad, be4(uint32_t(20 - at)), be4(0),
-                       be4(0), be4(uint32_t(19 - at)), {0xB1}});
-    EXPECT_EQ(listCode(table), head + pos + " tableswitch 0 to 0: default=20\n"
-                                            "              0: 19\n"
-                                            "   20 return");
+    Bytes table = cat({nops,
+                       {0xAA},
+                       pad,
+                       be4(uint32_t(20 - at)),
+                       be4(0),
+                       be4(0),
+                       be4(uint32_t(19 - at)),
+                       {0xB1}});
+    EXPECT_EQ(listCode(table), head + pos +
+                                   " tableswitch 0 to 0: default=20\n"
+                                   "              0: 19\n"
+                                   "   20 return");
 
-    Bytes lookup = cat({nops, {0xAB}, pad, be4(uint32_t(12 - at)), be4(0),
-                        {0xB1}});
-    EXPECT_EQ(listCode(lookup), head + pos + " lookupswitch 0 items: default=12\n"
-                                             "   12 return");
+    Bytes lookup =
+        cat({nops, {0xAB}, pad, be4(uint32_t(12 - at)), be4(0), {0xB1}});
+    EXPECT_EQ(listCode(lookup), head + pos +
+                                    " lookupswitch 0 items: default=12\n"
+                                    "   12 return");
   }
 }
 
 TEST(ShowCode, ListsSwitchRowsKeysAndTargets) {
   expectListings({
       {"one row, negative key, default before 0",
-       cat({{0xAA, 0, 0, 0}, be4(0xFFFFFFFF), be4(uint32_t(-7)),
-            be4(uint32_t(-7)), be4(20), {0xB1}}),
+       cat({{0xAA, 0, 0, 0},
+            be4(0xFFFFFFFF),
+            be4(uint32_t(-7)),
+            be4(uint32_t(-7)),
+            be4(20),
+            {0xB1}}),
        "    0 tableswitch -7 to -7: default=4294967295\n"
        "             -7: 20\n"
        "   20 return"},
@@ -246,8 +277,14 @@ TEST(ShowCode, ListsSwitchRowsKeysAndTargets) {
        "    1 tableswitch 5 to 4: default=16\n"
        "   16 return"},
       {"keys wider than five columns",
-       cat({{0xAB, 0, 0, 0}, be4(28), be4(2), be4(uint32_t(-100000)), be4(28),
-            be4(0x7FFFFFFF), be4(0xFFFFFFFF), {0xB1}}),
+       cat({{0xAB, 0, 0, 0},
+            be4(28),
+            be4(2),
+            be4(uint32_t(-100000)),
+            be4(28),
+            be4(0x7FFFFFFF),
+            be4(0xFFFFFFFF),
+            {0xB1}}),
        "    0 lookupswitch 2 items: default=28\n"
        "          -100000: 28\n"
        "          2147483647: 4294967295\n"
@@ -263,7 +300,8 @@ TEST(ShowCode, StopsTheBodyAtAnIncompleteOrMalformedInstruction) {
       {"wide as the last byte", {0x00, 0xC4}, "    0 nop"},
       {"wide alone", {0xC4}, ""},
       {"wide iload short of its index", {0x00, 0xC4, 0x15, 0x01}, "    0 nop"},
-      {"wide iinc short of its constant", {0x00, 0xC4, 0x84, 0x00, 0x01, 0x00},
+      {"wide iinc short of its constant",
+       {0x00, 0xC4, 0x84, 0x00, 0x01, 0x00},
        "    0 nop"},
       {"bipush without operand", {0x00, 0x10}, "    0 nop"},
       {"sipush short", {0x00, 0x11, 0x01}, "    0 nop"},
@@ -271,9 +309,11 @@ TEST(ShowCode, StopsTheBodyAtAnIncompleteOrMalformedInstruction) {
       {"getfield short", {0x00, 0xB4, 0x00}, "    0 nop"},
       {"goto short", {0xA7, 0x00}, ""},
       {"goto_w short", {0x00, 0xC8, 0x00, 0x00, 0x00}, "    0 nop"},
-      {"invokeinterface without reserved byte", {0x00, 0xB9, 0x00, 0x01, 0x01},
+      {"invokeinterface without reserved byte",
+       {0x00, 0xB9, 0x00, 0x01, 0x01},
        "    0 nop"},
-      {"multianewarray without dimensions", {0x00, 0xC5, 0x00, 0x01},
+      {"multianewarray without dimensions",
+       {0x00, 0xC5, 0x00, 0x01},
        "    0 nop"},
       {"newarray without type", {0x00, 0xBC}, "    0 nop"},
       {"tableswitch head cut", cat({{0x00, 0xAA, 0, 0}, be4(0), be4(0)}),
@@ -284,7 +324,10 @@ TEST(ShowCode, StopsTheBodyAtAnIncompleteOrMalformedInstruction) {
        cat({{0x00, 0xAA, 0, 0}, be4(0), be4(5), be4(3), {0xB1, 0xB1}}),
        "    0 nop"},
       {"tableswitch over the whole int range",
-       cat({{0x00, 0xAA, 0, 0}, be4(0), be4(0x80000000), be4(0x7FFFFFFF),
+       cat({{0x00, 0xAA, 0, 0},
+            be4(0),
+            be4(0x80000000),
+            be4(0x7FFFFFFF),
             {0xB1}}),
        "    0 nop"},
       {"lookupswitch head cut", cat({{0x00, 0xAB, 0, 0}, be4(0), {0, 0}}),
@@ -312,7 +355,8 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
   uint16_t klass = w.cls("java/lang/String");
   uint16_t array = w.cls("[[I");
   uint16_t string = w.string("hi\n");
-  uint16_t field = w.fieldref("java/lang/System", "out", "Ljava/io/PrintStream;");
+  uint16_t field =
+      w.fieldref("java/lang/System", "out", "Ljava/io/PrintStream;");
   uint16_t method = w.methodref("my/pkg/Thing", "<init>", "()V");
   uint16_t iface =
       w.interfaceMethodref("java/util/Enumeration", "hasMoreElements", "()Z");
@@ -323,31 +367,39 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
 
   expectListings(
       {
-          {"Utf8", ldcw(text), "    0 ldc_w #" + n(text) + " <\"raw \\\"q\\\"\">"},
-          {"Integer", ldcw(integer), "    0 ldc_w #" + n(integer) + " <Int -5>"},
-          {"Float", ldcw(single), "    0 ldc_w #" + n(single) + " <Float 1.500000>"},
+          {"Utf8", ldcw(text),
+           "    0 ldc_w #" + n(text) + " <\"raw \\\"q\\\"\">"},
+          {"Integer", ldcw(integer),
+           "    0 ldc_w #" + n(integer) + " <Int -5>"},
+          {"Float", ldcw(single),
+           "    0 ldc_w #" + n(single) + " <Float 1.500000>"},
           {"Long", cat({{0x14}, be2(wide)}),
            "    0 ldc2_w #" + n(wide) + " <Long -2>"},
           {"slot after a Long", ldcw(uint16_t(wide + 1)),
            "    0 ldc_w #" + n(uint16_t(wide + 1)) + " <Unknown tag: 0>"},
           {"Double", cat({{0x14}, be2(nan)}),
            "    0 ldc2_w #" + n(nan) + " <Double NaN>"},
-          {"Class", ldcw(klass), "    0 ldc_w #" + n(klass) + " <Class String>"},
+          {"Class", ldcw(klass),
+           "    0 ldc_w #" + n(klass) + " <Class String>"},
           {"String", ldcw(string),
            "    0 ldc_w #" + n(string) + " <String \"hi\\n\">"},
           {"Fieldref", ldcw(field),
            "    0 ldc_w #" + n(field) + " <Field System.out:PrintStream>"},
           {"Methodref", ldcw(method),
-           "    0 ldc_w #" + n(method) + " <Method my.pkg.Thing.<init>():void>"},
+           "    0 ldc_w #" + n(method) +
+               " <Method my.pkg.Thing.<init>():void>"},
           {"InterfaceMethodref", ldcw(iface),
            "    0 ldc_w #" + n(iface) +
                " <InterfaceMethod Enumeration.hasMoreElements():boolean>"},
           {"NameAndType", ldcw(nat),
            "    0 ldc_w #" + n(nat) + " <NameAndType count:int>"},
-          {"ldc takes a one-byte index", {0x12, uint8_t(integer)},
+          {"ldc takes a one-byte index",
+           {0x12, uint8_t(integer)},
            "    0 ldc #" + n(integer) + " <Int -5>"},
           {"ldc of index 0", {0x12, 0x00}, "    0 ldc #0 <Unknown tag: 0>"},
-          {"ldc past the pool", {0x12, 0xFF}, "    0 ldc #255 <Unknown tag: 0>"},
+          {"ldc past the pool",
+           {0x12, 0xFF},
+           "    0 ldc #255 <Unknown tag: 0>"},
           {"two-byte index past the pool", ldcw(0xFFFF),
            "    0 ldc_w #65535 <Unknown tag: 0>"},
           {"multianewarray", cat({{0xC5}, be2(array), {0x02}}),
@@ -357,10 +409,10 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
 
   // Every opcode with a two-byte pool index shows the operand the same way.
   const std::vector<std::pair<uint8_t, const char *>> opcodes = {
-      {0x13, "ldc_w"},         {0x14, "ldc2_w"},       {0xB2, "getstatic"},
-      {0xB3, "putstatic"},     {0xB4, "getfield"},     {0xB5, "putfield"},
+      {0x13, "ldc_w"},         {0x14, "ldc2_w"},        {0xB2, "getstatic"},
+      {0xB3, "putstatic"},     {0xB4, "getfield"},      {0xB5, "putfield"},
       {0xB6, "invokevirtual"}, {0xB7, "invokespecial"}, {0xB8, "invokestatic"},
-      {0xBB, "new"},           {0xBD, "anewarray"},    {0xC0, "checkcast"},
+      {0xBB, "new"},           {0xBD, "anewarray"},     {0xC0, "checkcast"},
       {0xC1, "instanceof"}};
   for (const auto &[op, name] : opcodes)
     EXPECT_EQ(listCode(w, cat({{op}, be2(field)})),
@@ -372,18 +424,23 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
 TEST(ShowOpConstant, WritesInvokeinterfaceCountAndReservedByte) {
   ClassWriter w;
   uint16_t iface = w.interfaceMethodref("java/lang/Runnable", "run", "()V");
-  std::string ref = " #" + std::to_string(iface) +
-                    " <InterfaceMethod Runnable.run():void>";
+  std::string ref =
+      " #" + std::to_string(iface) + " <InterfaceMethod Runnable.run():void>";
   auto call = [&](uint8_t count, uint8_t reserved) {
     return cat({{0xB9}, be2(iface), {count, reserved}});
   };
-  expectListings({
-      {"one", call(1, 0), "    0 invokeinterface (1 arg)" + ref + " reserved val: \\x00"},
-      {"none", call(0, 0), "    0 invokeinterface (0 args)" + ref + " reserved val: \\x00"},
-      {"two", call(2, 0), "    0 invokeinterface (2 args)" + ref + " reserved val: \\x00"},
-      {"255, odd reserved byte", call(255, 0xAB),
-       "    0 invokeinterface (255 args)" + ref + " reserved val: \\xAB"},
-  }, w);
+  expectListings(
+      {
+          {"one", call(1, 0),
+           "    0 invokeinterface (1 arg)" + ref + " reserved val: \\x00"},
+          {"none", call(0, 0),
+           "    0 invokeinterface (0 args)" + ref + " reserved val: \\x00"},
+          {"two", call(2, 0),
+           "    0 invokeinterface (2 args)" + ref + " reserved val: \\x00"},
+          {"255, odd reserved byte", call(255, 0xAB),
+           "    0 invokeinterface (255 args)" + ref + " reserved val: \\xAB"},
+      },
+      w);
 }
 
 // The reader accepts only the classic tags; a model whose entry carries
@@ -419,8 +476,10 @@ ClassWriter layoutClass(uint16_t *helperRef) {
   w.superClass = w.cls("java/lang/Object");
   w.interfaces = {w.cls("java/lang/Runnable"), w.cls("java/io/Serializable")};
   uint16_t ten = w.integer(10);
-  w.fields.push_back({0x001A, w.utf8("MAX"), w.utf8("I"), {w.constantValue(ten)}});
-  w.fields.push_back({0x0000, w.utf8("name"), w.utf8("Ljava/lang/String;"), {}});
+  w.fields.push_back(
+      {0x001A, w.utf8("MAX"), w.utf8("I"), {w.constantValue(ten)}});
+  w.fields.push_back(
+      {0x0000, w.utf8("name"), w.utf8("Ljava/lang/String;"), {}});
 
   uint16_t helper = w.methodref("demo/Hello", "helper", "()V");
   *helperRef = helper;
@@ -431,8 +490,8 @@ ClassWriter layoutClass(uint16_t *helperRef) {
   uint16_t thisName = w.utf8("this");
   uint16_t thisType = w.utf8("Ldemo/Hello;");
   Bytes locals = w.localVariableTable({{0, 8, thisName, thisType, 0}});
-  Bytes runCode = cat({{0x2A, 0xB6}, be2(helper),
-                       {0xB1, 0x00, 0x00, 0x4B, 0xB1, 0x4B, 0xB1}});
+  Bytes runCode = cat(
+      {{0x2A, 0xB6}, be2(helper), {0xB1, 0x00, 0x00, 0x4B, 0xB1, 0x4B, 0xB1}});
   Bytes run = w.code(2, 1, runCode, {{0, 4, 7, 0}, {0, 4, 9, exception}},
                      {lines, locals});
   w.methods.push_back({0x0001, w.utf8("run"), w.utf8("()V"), {throws, run}});
@@ -446,54 +505,53 @@ ClassWriter layoutClass(uint16_t *helperRef) {
 TEST(DefaultListing, LaysOutAWholeClassByteForByte) {
   uint16_t helper = 0;
   ClassWriter w = layoutClass(&helper);
-  const std::string head = banner() +
-                           "\n"
-                           "Compiled from Hello.java\n"
-                           "\n"
-                           "Major version: 45\n"
-                           "Minor version: 3\n"
-                           "\n"
-                           "public class demo.Hello extends Object\n"
-                           "    implements Runnable,\n"
-                           "               Serializable\n"
-                           ">> ACC_SUPER bit set <<\n"
-                           "{\n"
-                           "    private static final int MAX = 10;\n"
-                           "    String name;\n"
-                           "\n"
-                           "    public void run();\n"
-                           "    static int count(String[],long);\n";
-  const std::string methods =
-      "\n"
-      "Method public void run()\n"
-      "    throws IOException,\n"
-      "           InterruptedException\n"
-      ">> max_stack=2, max_locals=1 <<\n"
-      "    0 aload_0\n"
-      "    1 invokevirtual #" + std::to_string(helper) +
-      " <Method demo.Hello.helper():void>\n"
-      "    4 return\n"
-      "    5 nop\n"
-      "    6 nop\n"
-      "    7 astore_0\n"
-      "    8 return\n"
-      "    9 astore_0\n"
-      "   10 return\n"
-      "Exception table:\n"
-      "   from   to  target type\n"
-      "     0     4     7   any\n"
-      "     0     4     9   <Class Exception>\n"
-      "Line number table:\n"
-      "    pc   line\n"
-      "     0      3\n"
-      "Local variable table:\n"
-      "  start length   slot\n"
-      "     0      8      0  this:demo.Hello\n"
-      "\n"
-      "Method static int count(String[],long)\n"
-      ">> max_stack=1, max_locals=3 <<\n"
-      "    0 iconst_0\n"
-      "    1 ireturn\n";
+  const std::string head = banner() + "\n"
+                                      "Compiled from Hello.java\n"
+                                      "\n"
+                                      "Major version: 45\n"
+                                      "Minor version: 3\n"
+                                      "\n"
+                                      "public class demo.Hello extends Object\n"
+                                      "    implements Runnable,\n"
+                                      "               Serializable\n"
+                                      ">> ACC_SUPER bit set <<\n"
+                                      "{\n"
+                                      "    private static final int MAX = 10;\n"
+                                      "    String name;\n"
+                                      "\n"
+                                      "    public void run();\n"
+                                      "    static int count(String[],long);\n";
+  const std::string methods = "\n"
+                              "Method public void run()\n"
+                              "    throws IOException,\n"
+                              "           InterruptedException\n"
+                              ">> max_stack=2, max_locals=1 <<\n"
+                              "    0 aload_0\n"
+                              "    1 invokevirtual #" +
+                              std::to_string(helper) +
+                              " <Method demo.Hello.helper():void>\n"
+                              "    4 return\n"
+                              "    5 nop\n"
+                              "    6 nop\n"
+                              "    7 astore_0\n"
+                              "    8 return\n"
+                              "    9 astore_0\n"
+                              "   10 return\n"
+                              "Exception table:\n"
+                              "   from   to  target type\n"
+                              "     0     4     7   any\n"
+                              "     0     4     9   <Class Exception>\n"
+                              "Line number table:\n"
+                              "    pc   line\n"
+                              "     0      3\n"
+                              "Local variable table:\n"
+                              "  start length   slot\n"
+                              "     0      8      0  this:demo.Hello\n"
+                              "\n"
+                              "Method static int count(String[],long)\n"
+                              ">> max_stack=1, max_locals=3 <<\n"
+                              "    0 iconst_0\n"
+                              "    1 ireturn\n";
   EXPECT_EQ(listClass(w), head + methods + "}\n");
   EXPECT_EQ(listClass(w, OPT_LVT | OPT_LNT | OPT_FIELDS_ONLY), head + "}\n");
 }
@@ -543,14 +601,16 @@ TEST(DefaultListing, WritesTheClassHeaderForEveryKindOfClass) {
     ClassWriter w = plainClass();
     uint16_t first = w.utf8("dir/Odd\"Name.java");
     uint16_t second = w.utf8("Second.java");
-    w.attributes.push_back(ClassWriter::attribute(w.utf8("SourceFileX"), be2(second)));
+    w.attributes.push_back(
+        ClassWriter::attribute(w.utf8("SourceFileX"), be2(second)));
     w.attributes.push_back(ClassWriter::attribute(w.utf8("Synthetic"), {}));
     w.attributes.push_back(w.sourceFile(first));
     w.attributes.push_back(w.sourceFile(second));
-    cases.push_back({"the first SourceFile, wherever it stands, as stored", w,
-                     "\nCompiled from dir/Odd\\\"Name.java\n\nMajor version: 52\n"
-                     "Minor version: 0\n\npublic class A extends Object\n"
-                     ">> ACC_SUPER bit set <<\n{}\n"});
+    cases.push_back(
+        {"the first SourceFile, wherever it stands, as stored", w,
+         "\nCompiled from dir/Odd\\\"Name.java\n\nMajor version: 52\n"
+         "Minor version: 0\n\npublic class A extends Object\n"
+         ">> ACC_SUPER bit set <<\n{}\n"});
   }
   for (const Case &c : cases)
     EXPECT_EQ(listClass(c.w), banner() + c.expected) << c.what;
@@ -567,9 +627,10 @@ TEST(DefaultListing, WritesSummaryAndMethodsOnlyWhenThereAreAny) {
   const int all = OPT_LVT | OPT_LNT;
 
   ClassWriter methodsOnly = plainClass();
-  methodsOnly.methods.push_back(
-      {0x0001, methodsOnly.utf8("m"), methodsOnly.utf8("()V"),
-       {methodsOnly.code(0, 1, {0xB1})}});
+  methodsOnly.methods.push_back({0x0001,
+                                 methodsOnly.utf8("m"),
+                                 methodsOnly.utf8("()V"),
+                                 {methodsOnly.code(0, 1, {0xB1})}});
   EXPECT_EQ(body(methodsOnly, all),
             "{\nMethod public void m()\n>> max_stack=0, max_locals=1 <<\n"
             "    0 return\n}\n");
@@ -579,12 +640,15 @@ TEST(DefaultListing, WritesSummaryAndMethodsOnlyWhenThereAreAny) {
   uint16_t big = fieldsOnly.longValue(-9);
   uint16_t text = fieldsOnly.string("s");
   fieldsOnly.fields.push_back(
-      {0x0019, fieldsOnly.utf8("L"), fieldsOnly.utf8("J"),
+      {0x0019,
+       fieldsOnly.utf8("L"),
+       fieldsOnly.utf8("J"),
        {ClassWriter::attribute(fieldsOnly.utf8("Synthetic"), {}),
         fieldsOnly.constantValue(big), fieldsOnly.constantValue(text)}});
-  fieldsOnly.fields.push_back(
-      {0x0080, fieldsOnly.utf8("grid"), fieldsOnly.utf8("[[Ljava/util/Vector;"),
-       {}});
+  fieldsOnly.fields.push_back({0x0080,
+                               fieldsOnly.utf8("grid"),
+                               fieldsOnly.utf8("[[Ljava/util/Vector;"),
+                               {}});
   const std::string fields = "{\n"
                              "    public static final long L = -9;\n"
                              "    transient Vector[][] grid;\n"
@@ -602,7 +666,8 @@ TEST(DefaultListing, WritesMethodHeadersThrowsAndBodies) {
   w.methods.push_back({0x0100, w.utf8("b"), w.utf8("()[J"), {}});
   Bytes oneThrow = w.exceptions({error});
   Bytes second = w.exceptions({error, error});
-  w.methods.push_back({0x0002, w.utf8("c"), w.utf8("()Z"), {ret, oneThrow, second}});
+  w.methods.push_back(
+      {0x0002, w.utf8("c"), w.utf8("()Z"), {ret, oneThrow, second}});
   EXPECT_EQ(listClass(w).substr(banner().size()),
             "\n\n\nMajor version: 52\nMinor version: 0\n\n"
             "public class A extends Object\n>> ACC_SUPER bit set <<\n{\n"
@@ -673,14 +738,16 @@ TEST(DefaultListing, GoesOnAfterAStoppedBody) {
   Bytes lines = w.lineNumberTable({{0, 1}});
   Bytes broken = w.code(0, 0, {0x00, 0xC4}, {{0, 1, 1, 0}}, {lines});
   w.methods.push_back({0x0008, w.utf8("a"), w.utf8("()V"), {broken}});
-  w.methods.push_back({0x0008, w.utf8("b"), w.utf8("()V"), {w.code(0, 0, {0xB1})}});
+  w.methods.push_back(
+      {0x0008, w.utf8("b"), w.utf8("()V"), {w.code(0, 0, {0xB1})}});
   std::string out = listClass(w);
-  EXPECT_NE(out.find("{\nMethod static void a()\n>> max_stack=0, max_locals=0 <<\n"
-                     "    0 nop\nException table:\n   from   to  target type\n"
-                     "     0     1     1   any\nLine number table:\n    pc   line\n"
-                     "     0      1\n\nMethod static void b()\n"
-                     ">> max_stack=0, max_locals=0 <<\n    0 return\n}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("{\nMethod static void a()\n>> max_stack=0, max_locals=0 <<\n"
+               "    0 nop\nException table:\n   from   to  target type\n"
+               "     0     1     1   any\nLine number table:\n    pc   line\n"
+               "     0      1\n\nMethod static void b()\n"
+               ">> max_stack=0, max_locals=0 <<\n    0 return\n}\n"),
+      std::string::npos)
       << out;
 }
 
@@ -697,7 +764,8 @@ TEST(DefaultListing, WritesOneProgressDotPerMethodUnderVerbose) {
   FILE *log = tmpfile();
   ASSERT_NE(log, nullptr);
   errfile = log;
-  std::string loud = vt::captureStdout([&] { showClassFile_default(model.cf); });
+  std::string loud =
+      vt::captureStdout([&] { showClassFile_default(model.cf); });
   fflush(log);
   rewind(log);
   char text[16] = {};

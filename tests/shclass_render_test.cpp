@@ -35,7 +35,8 @@ private:
 class ExactCode {
 public:
   explicit ExactCode(const std::vector<uint8_t> &bytes)
-      : size_(bytes.size()), data_(new uint8_t[bytes.size() ? bytes.size() : 1]) {
+      : size_(bytes.size()),
+        data_(new uint8_t[bytes.size() ? bytes.size() : 1]) {
     if (!bytes.empty())
       std::memcpy(data_.get(), bytes.data(), bytes.size());
   }
@@ -68,7 +69,9 @@ public:
     cf_.constant_pool = entries_.data();
   }
   ClassFile *cf() { return &cf_; }
-  uint16_t integerIndex() const { return static_cast<uint16_t>(entries_.size() - 1); }
+  uint16_t integerIndex() const {
+    return static_cast<uint16_t>(entries_.size() - 1);
+  }
 
 private:
   std::vector<std::unique_ptr<uint8_t[]>> storage_;
@@ -151,7 +154,7 @@ TEST(ShclassRender, DescriptorNoArgsWritesTheType) {
       {"[I", "int[]"},
       {"[[[Z", "boolean[][][]"},
       {"V", "void"},
-      {"[V", "void"},   // no brackets on void
+      {"[V", "void"}, // no brackets on void
       {"[[V", "void"},
       {"(I)J", "long"}, // a method's return type only
       {"()[Ljava/lang/String;", "String[]"},
@@ -206,14 +209,10 @@ TEST(ShclassRender, UnfinishedDescriptorsStopAtTheEndOfTheText) {
     EXPECT_EQ(noArgs(c.input), c.expected) << "descriptor " << c.input;
 
   const std::vector<TextCase> argsCases = {
-      {"", ""},
-      {"(", ""},
-      {"(I", "int"},
-      {"(IJ", "int,long"},
-      {"(Lfoo", "foo"},
-      {"(Ljava/lang/String;L", "String,"},
-      {"([", "[]"},
-      {"(L\xC3", ""},
+      {"", ""},         {"(", ""},
+      {"(I", "int"},    {"(IJ", "int,long"},
+      {"(Lfoo", "foo"}, {"(Ljava/lang/String;L", "String,"},
+      {"([", "[]"},     {"(L\xC3", ""},
   };
   for (const TextCase &c : argsCases)
     EXPECT_EQ(args(c.input), c.expected) << "descriptor " << c.input;
@@ -245,7 +244,7 @@ TEST(ShclassRender, FieldTypeReturnsItsLastCharacter) {
       {"Ljava/lang/String;I", "String", 17},
       {"La/b;", "a.b", 4},
       {"X", "", 0},
-      {"[I", "", 0},   // brackets are the caller's
+      {"[I", "", 0},      // brackets are the caller's
       {"Lfoo", "foo", 4}, // unterminated: the NUL
       {"L", "", 1},
   };
@@ -255,7 +254,8 @@ TEST(ShclassRender, FieldTypeReturnsItsLastCharacter) {
     EXPECT_EQ(vt::captureStdout([&] { last = showFieldType(t.get()); }),
               c.written)
         << "type " << c.text;
-    EXPECT_EQ(last - t.get(), static_cast<ptrdiff_t>(c.last)) << "type " << c.text;
+    EXPECT_EQ(last - t.get(), static_cast<ptrdiff_t>(c.last))
+        << "type " << c.text;
   }
 }
 
@@ -271,7 +271,8 @@ TEST(ShclassRender, Utf8EscapesInBothModes) {
       {"\x0B\x07", "\x0B\x07"},
       {"", ""},
       {"<init>", "<init>"},
-      {"abc XYZ 019 ~!@#$%^&*()_+-=[]{}|;:,<>?", "abc XYZ 019 ~!@#$%^&*()_+-=[]{}|;:,<>?"},
+      {"abc XYZ 019 ~!@#$%^&*()_+-=[]{}|;:,<>?",
+       "abc XYZ 019 ~!@#$%^&*()_+-=[]{}|;:,<>?"},
   };
   for (uint16_t sourceForm : {0, 1}) {
     for (const TextCase &c : cases)
@@ -367,14 +368,29 @@ TEST(ShclassRender, Utf8DisplayFormDropsPackagePrefixes) {
 
 TEST(ShclassRender, PackagesTableOrderAndText) {
   const std::vector<std::string> expected = {
-      "java/applet/",           "java/awt/",           "java/awt/image/",
-      "java/awt/peer/",         "java/io/",            "java/lang/",
-      "java/net/",              "java/util/",          "java/awt/datatransfer/",
-      "java/awt/event/",        "java/beans/",         "java/lang/reflect/",
-      "java/math/",             "java/rmi/",           "java/rmi/dgc/",
-      "java/rmi/registry/",     "java/rmi/server/",    "java/security/",
-      "java/security/acl/",     "java/security/interfaces/",
-      "java/sql/",              "java/text/",          "java/util/zip/",
+      "java/applet/",
+      "java/awt/",
+      "java/awt/image/",
+      "java/awt/peer/",
+      "java/io/",
+      "java/lang/",
+      "java/net/",
+      "java/util/",
+      "java/awt/datatransfer/",
+      "java/awt/event/",
+      "java/beans/",
+      "java/lang/reflect/",
+      "java/math/",
+      "java/rmi/",
+      "java/rmi/dgc/",
+      "java/rmi/registry/",
+      "java/rmi/server/",
+      "java/security/",
+      "java/security/acl/",
+      "java/security/interfaces/",
+      "java/sql/",
+      "java/text/",
+      "java/util/zip/",
       "",
   };
   ASSERT_EQ(expected.size(), 24u);
@@ -395,7 +411,7 @@ TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
       {"java/lang/StringBuilder", 16, 1, "String"},
       {"java/lang/StringBuilder", 16, 0, "java/lang/String"},
       {"java/lang/", 9, 1, "java.lang"}, // too short for the prefix
-      {"a\xC3\xA9z", 2, 0, "a\\351"},     // the form passes the count
+      {"a\xC3\xA9z", 2, 0, "a\\351"},    // the form passes the count
       {"a\xE2\x82\xACz", 3, 0, "a\\u20AC"},
       {"a\"b", 2, 0, "a\\\""},
       // a count beyond the text stops at its NUL
@@ -406,8 +422,9 @@ TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
   };
   for (const Case &c : cases) {
     ExactText t(c.text);
-    EXPECT_EQ(vt::captureStdout([&] { _showUtf8(t.get(), c.count, c.sourceForm); }),
-              c.expected)
+    EXPECT_EQ(
+        vt::captureStdout([&] { _showUtf8(t.get(), c.count, c.sourceForm); }),
+        c.expected)
         << "text " << c.text << " count " << c.count;
   }
 }
@@ -416,7 +433,8 @@ TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
 
 TEST(ShclassRender, PaddingAlignsTheSwitchOperands) {
   const std::vector<std::pair<int, int>> cases = {
-      {0, 3}, {1, 2}, {2, 1}, {3, 0}, {4, 3}, {5, 2}, {7, 0}, {65535, 0}, {65536, 3}};
+      {0, 3}, {1, 2}, {2, 1},     {3, 0},    {4, 3},
+      {5, 2}, {7, 0}, {65535, 0}, {65536, 3}};
   for (const auto &[offset, padding] : cases)
     EXPECT_EQ(getPadding(offset), padding) << "offset " << offset;
 }
@@ -450,8 +468,8 @@ TEST(ShclassRender, OperandReadersAreBigEndian) {
 
 // Bytecode with a switch at `offset`: nops before it, then its padding and
 // its fields; rows are 4 (tableswitch) or 8 (lookupswitch) zero bytes each.
-std::vector<uint8_t> switchAt(uint8_t op, int offset, std::vector<int32_t> fields,
-                              size_t rowBytes) {
+std::vector<uint8_t> switchAt(uint8_t op, int offset,
+                              std::vector<int32_t> fields, size_t rowBytes) {
   std::vector<uint8_t> code(static_cast<size_t>(offset), 0x00);
   code.push_back(op);
   code.insert(code.end(), static_cast<size_t>(getPadding(offset)), 0x00);
@@ -462,7 +480,8 @@ std::vector<uint8_t> switchAt(uint8_t op, int offset, std::vector<int32_t> field
   return code;
 }
 
-std::vector<uint8_t> tableswitchAt(int offset, int32_t low, int32_t high, size_t rows) {
+std::vector<uint8_t> tableswitchAt(int offset, int32_t low, int32_t high,
+                                   size_t rows) {
   return switchAt(0xAA, offset, {0, low, high}, 4 * rows);
 }
 
@@ -481,7 +500,8 @@ TEST(ShclassRender, NextOpcodeSizesEveryKindOfInstruction) {
       {"tableswitch 0..2 at 0", tableswitchAt(0, 0, 2, 3), 0, 28},
       {"tableswitch 0..2 at 3", tableswitchAt(3, 0, 2, 3), 3, 25},
       {"tableswitch 0..2 at 1", tableswitchAt(1, 0, 2, 3), 1, 27},
-      {"tableswitch -2..1 at 2", tableswitchAt(2, -2, 1, 4), 2, 1 + 1 + 16 + 12},
+      {"tableswitch -2..1 at 2", tableswitchAt(2, -2, 1, 4), 2,
+       1 + 1 + 16 + 12},
       {"tableswitch 5..5 at 0", tableswitchAt(0, 5, 5, 1), 0, 20},
       {"lookupswitch 0 pairs at 1", lookupswitchAt(1, 0, 0), 1, 11},
       {"lookupswitch 2 pairs at 0", lookupswitchAt(0, 2, 2), 0, 1 + 3 + 8 + 16},
@@ -513,7 +533,8 @@ TEST(ShclassRender, NextOpcodeSizesEveryKindOfInstruction) {
   for (const Case &c : cases) {
     ExactCode code(c.code);
     EXPECT_EQ(nextOpcode(code.get() + c.offset, c.offset), c.length) << c.what;
-    EXPECT_EQ(instructionLength(code.get(), code.size(), static_cast<uint32_t>(c.offset)),
+    EXPECT_EQ(instructionLength(code.get(), code.size(),
+                                static_cast<uint32_t>(c.offset)),
               static_cast<uint32_t>(c.length))
         << c.what;
   }
@@ -536,7 +557,8 @@ TEST(ShclassRender, InstructionLengthOfEveryFixedOpcodeAndItsCutOff) {
     bytes.pop_back();
     if (!bytes.empty()) {
       ExactCode cut(bytes);
-      EXPECT_EQ(instructionLength(cut.get(), cut.size(), 0), 0u) << opcode_name[op];
+      EXPECT_EQ(instructionLength(cut.get(), cut.size(), 0), 0u)
+          << opcode_name[op];
     }
   }
 }
@@ -567,16 +589,19 @@ TEST(ShclassRender, InstructionLengthRefusesCutOffAndMalformedSwitches) {
       {"tableswitch no rows", tableswitchAt(0, 0, -1, 0), 0, 16},
       {"tableswitch no rows at 3", tableswitchAt(3, 7, 6, 0), 3, 13},
       {"tableswitch high < low - 1", tableswitchAt(0, 0, -2, 0), 0, 0},
-      {"tableswitch high far below low", tableswitchAt(0, INT32_MAX, INT32_MIN, 0), 0, 0},
+      {"tableswitch high far below low",
+       tableswitchAt(0, INT32_MAX, INT32_MIN, 0), 0, 0},
       {"tableswitch rows cut", cut(tableswitchAt(0, 0, 2, 3), 1), 0, 0},
-      {"tableswitch whole int range", tableswitchAt(0, INT32_MIN, INT32_MAX, 2), 0, 0},
+      {"tableswitch whole int range", tableswitchAt(0, INT32_MIN, INT32_MAX, 2),
+       0, 0},
       {"tableswitch rows at 2", tableswitchAt(2, 1, 3, 3), 2, 1 + 1 + 12 + 12},
       // lookupswitch: the head (default, npairs) must be there
       {"lookupswitch alone", {0xAB}, 0, 0},
       {"lookupswitch head cut", cut(lookupswitchAt(1, 0, 0), 1), 1, 0},
       {"lookupswitch no pairs", lookupswitchAt(1, 0, 0), 1, 11},
       {"lookupswitch negative count", lookupswitchAt(0, -1, 1), 0, 0},
-      {"lookupswitch most negative count", lookupswitchAt(0, INT32_MIN, 1), 0, 0},
+      {"lookupswitch most negative count", lookupswitchAt(0, INT32_MIN, 1), 0,
+       0},
       {"lookupswitch pairs cut", cut(lookupswitchAt(0, 2, 2), 1), 0, 0},
       {"lookupswitch huge count", lookupswitchAt(0, INT32_MAX, 1), 0, 0},
   };

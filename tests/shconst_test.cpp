@@ -48,9 +48,11 @@ struct Case {
 TEST(Shconst, ExamplesRenderExactly) {
   cfw::ClassWriter w;
   std::vector<Case> cases = {
-      {"Methodref", w.methodref("java/io/PrintStream", "println", "(Ljava/lang/String;)V"),
+      {"Methodref",
+       w.methodref("java/io/PrintStream", "println", "(Ljava/lang/String;)V"),
        "PrintStream.println(String):void"},
-      {"Fieldref", w.fieldref("java/lang/System", "out", "Ljava/io/PrintStream;"),
+      {"Fieldref",
+       w.fieldref("java/lang/System", "out", "Ljava/io/PrintStream;"),
        "System.out:PrintStream"},
       {"constructor", w.methodref("my/pkg/Thing", "<init>", "()V"),
        "my.pkg.Thing.<init>():void"},
@@ -80,7 +82,8 @@ TEST(Shconst, ClassNamesInDisplayForm) {
       {"no package", w.cls("Hello$Counter"), "Hello$Counter"},
       {"array of a sub-package class", w.cls("[Ljava/awt/event/ActionEvent;"),
        "event.ActionEvent[]"},
-      {"array outside the table", w.cls("[[Lmy/pkg/Thing;"), "my.pkg.Thing[][]"},
+      {"array outside the table", w.cls("[[Lmy/pkg/Thing;"),
+       "my.pkg.Thing[][]"},
       {"array of long", w.cls("[J"), "long[]"},
       {"escaped name", w.cls("p/It's\"q\""), "p.It\\'s\\\"q\\\""},
       {"name with a 2-byte form", w.cls("p/Caf\xC3\xA9"), "p.Caf\\351"},
@@ -100,22 +103,28 @@ TEST(Shconst, ReferencesAndNameAndType) {
   cfw::ClassWriter w;
   std::vector<Case> cases = {
       {"static method with arrays",
-       w.methodref("java/util/Arrays", "sort", "([II)V"), "Arrays.sort(int[],int):void"},
+       w.methodref("java/util/Arrays", "sort", "([II)V"),
+       "Arrays.sort(int[],int):void"},
       {"constructor with arguments",
-       w.methodref("java/lang/StringBuilder", "<init>", "(Ljava/lang/String;)V"),
+       w.methodref("java/lang/StringBuilder", "<init>",
+                   "(Ljava/lang/String;)V"),
        "StringBuilder.<init>(String):void"},
-      {"method on an array class", w.methodref("[I", "clone", "()Ljava/lang/Object;"),
+      {"method on an array class",
+       w.methodref("[I", "clone", "()Ljava/lang/Object;"),
        "int[].clone():Object"},
-      {"array-valued field", w.fieldref("a/B", "grid", "[[J"), "a.B.grid:long[][]"},
+      {"array-valued field", w.fieldref("a/B", "grid", "[[J"),
+       "a.B.grid:long[][]"},
       {"interface method, sub-package",
-       w.interfaceMethodref("java/security/acl/Acl", "getName", "()Ljava/lang/String;"),
+       w.interfaceMethodref("java/security/acl/Acl", "getName",
+                            "()Ljava/lang/String;"),
        "acl.Acl.getName():String"},
       // member names are written as stored: no display form
       {"slash in a name", w.fieldref("A", "x/y", "I"), "A.x/y:int"},
       {"quote in a name", w.methodref("A", "it's", "()V"), "A.it\\'s():void"},
       {"method NameAndType", w.nameAndType("<init>", "(I[Ljava/lang/String;)V"),
        "<init>(int,String[]):void"},
-      {"array return", w.nameAndType("m", "()[Ljava/util/Vector;"), "m():Vector[]"},
+      {"array return", w.nameAndType("m", "()[Ljava/util/Vector;"),
+       "m():Vector[]"},
       {"field NameAndType", w.nameAndType("f", "Ljava/awt/image/ColorModel;"),
        "f:image.ColorModel"},
       {"unknown type letter", w.nameAndType("q", "Q"), "q:Q"},
@@ -152,7 +161,8 @@ TEST(Shconst, Utf8EntriesAreWrittenAsStored) {
   EXPECT_EQ(show(cf, name), "java/lang/It\\'s");
   EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), name, 0); }),
             "java/lang/It\\'s");
-  EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), name, 1); }), "It\\'s");
+  EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), name, 1); }),
+            "It\\'s");
 }
 
 TEST(Shconst, IntegerAndLongValues) {
@@ -169,7 +179,8 @@ TEST(Shconst, IntegerAndLongValues) {
       {"long min", w.longValue(INT64_MIN), "-9223372036854775808"},
       {"long above 32 bits", w.longValue(9876543210LL), "9876543210"},
       {"long high word only", w.longValue(INT64_C(0x100000000)), "4294967296"},
-      {"long low word sign bit", w.longValue(INT64_C(0x80000000)), "2147483648"},
+      {"long low word sign bit", w.longValue(INT64_C(0x80000000)),
+       "2147483648"},
   };
   Model cf = parse(w);
   for (const Case &c : cases)
@@ -198,7 +209,8 @@ TEST(Shconst, FloatAndDoubleValues) {
       {"double 0.1", w.doubleBits(0x3FB999999999999A), "0.100000"},
       {"double pi", w.doubleBits(0x400921FB54442D18), "3.141593"},
       {"double -0", w.doubleBits(0x8000000000000000), "-0.000000"},
-      {"double 1e20", w.doubleBits(0x4415AF1D78B58C40), "100000000000000000000.000000"},
+      {"double 1e20", w.doubleBits(0x4415AF1D78B58C40),
+       "100000000000000000000.000000"},
       {"double +inf", w.doubleBits(0x7FF0000000000000), "inf"},
       {"double -inf", w.doubleBits(0xFFF0000000000000), "-inf"},
       {"double quiet NaN", w.doubleBits(0x7FF8000000000000), "NaN"},
@@ -220,19 +232,29 @@ TEST(Shconst, EmptySlotsAndIndexesOutsideThePoolWriteNothing) {
   Model cf = parse(w);
   ASSERT_EQ(show(cf, longIndex), "42");
   ASSERT_EQ(show(cf, last), "7");
-  const std::vector<uint16_t> nothing = {
-      0, static_cast<uint16_t>(longIndex + 1), static_cast<uint16_t>(doubleIndex + 1),
-      static_cast<uint16_t>(last + 1), cf->constant_pool_count, 0xFFFF};
-  const std::vector<Renderer> renderers = {
-      showConstant,         showConstantClass,   showConstantFieldref,
-      showConstantMethodref, showConstantInterfaceMethodref, showConstantString,
-      showConstantInteger,  showConstantFloat,   showConstantDouble,
-      showConstantLong,     showConstantNameAndType};
+  const std::vector<uint16_t> nothing = {0,
+                                         static_cast<uint16_t>(longIndex + 1),
+                                         static_cast<uint16_t>(doubleIndex + 1),
+                                         static_cast<uint16_t>(last + 1),
+                                         cf->constant_pool_count,
+                                         0xFFFF};
+  const std::vector<Renderer> renderers = {showConstant,
+                                           showConstantClass,
+                                           showConstantFieldref,
+                                           showConstantMethodref,
+                                           showConstantInterfaceMethodref,
+                                           showConstantString,
+                                           showConstantInteger,
+                                           showConstantFloat,
+                                           showConstantDouble,
+                                           showConstantLong,
+                                           showConstantNameAndType};
   for (uint16_t index : nothing) {
     for (size_t r = 0; r < renderers.size(); r++)
       EXPECT_EQ(render(renderers[r], cf, index), "")
           << "index " << index << " renderer " << r;
-    EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), index, 1); }), "")
+    EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), index, 1); }),
+              "")
         << "index " << index;
   }
   EXPECT_EQ(vt::captureStdout([] { showConstant(nullptr, 1); }), "");
@@ -258,28 +280,35 @@ TEST(Shconst, RendererOfTheWrongKindWritesNothing) {
     uint16_t right;
   };
   const std::vector<Row> rows = {
-      {showConstantInteger, integer},   {showConstantFloat, floating},
-      {showConstantLong, longValue},    {showConstantDouble, doubleValue},
-      {showConstantClass, cls},         {showConstantString, str},
-      {showConstantFieldref, field},    {showConstantMethodref, method},
+      {showConstantInteger, integer},
+      {showConstantFloat, floating},
+      {showConstantLong, longValue},
+      {showConstantDouble, doubleValue},
+      {showConstantClass, cls},
+      {showConstantString, str},
+      {showConstantFieldref, field},
+      {showConstantMethodref, method},
       {showConstantInterfaceMethodref, imethod},
       {showConstantNameAndType, nat},
   };
-  const std::vector<uint16_t> all = {text, integer, floating, longValue, doubleValue, cls,
-                                     str,  field,   method,   imethod,   nat};
+  const std::vector<uint16_t> all = {text,        integer, floating, longValue,
+                                     doubleValue, cls,     str,      field,
+                                     method,      imethod, nat};
   for (const Row &row : rows) {
     EXPECT_NE(render(row.fn, cf, row.right), "") << "index " << row.right;
     for (uint16_t index : all)
       if (index != row.right) {
         EXPECT_EQ(render(row.fn, cf, index), "")
-            << "entry " << index << " given to the renderer of entry " << row.right;
+            << "entry " << index << " given to the renderer of entry "
+            << row.right;
       }
   }
   // Field and method references look alike; the kinds are not mixed up.
   EXPECT_EQ(show(cf, field), "A.f:int");
   EXPECT_EQ(show(cf, method), "A.m():void");
   EXPECT_EQ(show(cf, imethod), "A.i():void");
-  EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), integer, 0); }), "");
+  EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), integer, 0); }),
+            "");
 }
 
 // Entries whose indexes name the wrong kind: each bad piece writes nothing,
@@ -292,34 +321,38 @@ TEST(Shconst, BrokenInnerReferencesWriteNothingForThatPiece) {
   uint16_t integer = w.integer(9);
   uint16_t longValue = w.longValue(1); // its second slot is empty
   uint16_t cls = w.cls("java/lang/System");
-  uint16_t nat = w.rawEntry({cfw::TAG_NAME_AND_TYPE, 0, uint8_t(name), 0, uint8_t(type)});
+  uint16_t nat =
+      w.rawEntry({cfw::TAG_NAME_AND_TYPE, 0, uint8_t(name), 0, uint8_t(type)});
   auto entry2 = [&](uint8_t tag, uint16_t a) {
     return w.rawEntry({tag, uint8_t(a >> 8), uint8_t(a)});
   };
   auto entry4 = [&](uint8_t tag, uint16_t a, uint16_t b) {
-    return w.rawEntry({tag, uint8_t(a >> 8), uint8_t(a), uint8_t(b >> 8), uint8_t(b)});
+    return w.rawEntry(
+        {tag, uint8_t(a >> 8), uint8_t(a), uint8_t(b >> 8), uint8_t(b)});
   };
   std::vector<Case> cases = {
       {"Class naming an Integer", entry2(cfw::TAG_CLASS, integer), ""},
       {"Class naming a Class", entry2(cfw::TAG_CLASS, cls), ""},
       {"String naming an Integer", entry2(cfw::TAG_STRING, integer), "\"\""},
-      {"String naming the empty slot", entry2(cfw::TAG_STRING, uint16_t(longValue + 1)),
-       "\"\""},
-      {"Fieldref whose class is a Utf8", entry4(cfw::TAG_FIELDREF, name, nat), ".f:int"},
+      {"String naming the empty slot",
+       entry2(cfw::TAG_STRING, uint16_t(longValue + 1)), "\"\""},
+      {"Fieldref whose class is a Utf8", entry4(cfw::TAG_FIELDREF, name, nat),
+       ".f:int"},
       {"Fieldref whose class is the empty slot",
        entry4(cfw::TAG_FIELDREF, uint16_t(longValue + 1), nat), ".f:int"},
-      {"Methodref whose NameAndType is a Class", entry4(cfw::TAG_METHODREF, cls, cls),
-       "System."},
+      {"Methodref whose NameAndType is a Class",
+       entry4(cfw::TAG_METHODREF, cls, cls), "System."},
       {"InterfaceMethodref naming Integers",
        entry4(cfw::TAG_INTERFACE_METHODREF, integer, integer), "."},
       {"NameAndType whose descriptor is an Integer",
        entry4(cfw::TAG_NAME_AND_TYPE, name, integer), "f:"},
-      {"NameAndType whose name is a Class", entry4(cfw::TAG_NAME_AND_TYPE, cls, method),
-       "(long):void"},
+      {"NameAndType whose name is a Class",
+       entry4(cfw::TAG_NAME_AND_TYPE, cls, method), "(long):void"},
   };
   // A reference naming itself as its class and its NameAndType.
   uint16_t self = w.nextIndex();
-  cases.push_back({"Methodref naming itself", entry4(cfw::TAG_METHODREF, self, self), "."});
+  cases.push_back(
+      {"Methodref naming itself", entry4(cfw::TAG_METHODREF, self, self), "."});
   Model cf = parse(w);
   for (const Case &c : cases)
     EXPECT_EQ(show(cf, c.index), c.expected) << c.what;
@@ -401,7 +434,8 @@ TEST(Shconst, LltoaEveryRadixLimit) {
     std::unique_ptr<char[]> buffer(new char[r.expected.size() + 1]);
     char *result = lltoa(r.value, buffer.get(), r.radix);
     ASSERT_EQ(result, buffer.get()) << r.value << " radix " << r.radix;
-    EXPECT_EQ(std::string(result), r.expected) << r.value << " radix " << r.radix;
+    EXPECT_EQ(std::string(result), r.expected)
+        << r.value << " radix " << r.radix;
   }
 }
 

@@ -308,21 +308,15 @@ std::string summaryOf(const std::string &data) {
       break;
     }
     case 3:
-    case 4:
-      p += 4;
-      break;
+    case 4: p += 4; break;
     case 5:
     case 6:
       p += 8;
       i++;
       break;
     case 7:
-    case 8:
-      p += 2;
-      break;
-    default:
-      p += 4;
-      break;
+    case 8: p += 2; break;
+    default: p += 4; break;
     }
   }
   p += 6;
