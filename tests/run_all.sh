@@ -10,6 +10,7 @@ bash tests/install_deps.sh || { echo "dependency installation failed"; exit 1; }
 
 passed=0
 failed=0
+skipped=0
 run_build() { # name, extra cmake arguments...
   local dir="$top/build/$1"; shift
   echo "=== build $dir"
@@ -22,11 +23,19 @@ run_build() { # name, extra cmake arguments...
   fi
   local log="$dir.ctest.log"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1500) >"$log" 2>&1
-  grep -E 'tests passed|tests failed|Failed|\*\*\*|Total Test time' "$log" | tail -n 40
-  local p f
-  p=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log")
-  f=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(Failed|Timeout|Exception|Not Run)' "$log")
-  if [ "$p" -eq 0 ] && [ "$f" -eq 0 ]; then cat "$log"; f=1; fi
+  sed -n '/tests passed, /,$p' "$log"
+  # ctest's own tally: "NN% tests passed, F tests failed out of T".
+  local tally t f s
+  tally=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$tally" ]; then cat "$log"; failed=$((failed + 1)); return; fi
+  f=$(echo "$tally" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
+  t=$(echo "$tally" | sed -E 's/.* out of ([0-9]+).*/\1/')
+  s=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$log")
+  local p=$((t - f - s))
+  if [ "$f" -ne 0 ]; then # show what the failures printed
+    (cd "$dir" && ctest --rerun-failed --output-on-failure --timeout 1500) 2>&1 | tail -n 200
+  fi
+  skipped=$((skipped + s))
   passed=$((passed + p)); failed=$((failed + f))
 }
 
@@ -35,5 +44,5 @@ run_build release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON -DVORPEX_FUZZ=ON
 
 echo
-echo "Summary: $passed passed, $failed failed"
+echo "Summary: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
