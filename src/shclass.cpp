@@ -411,7 +411,7 @@ void showOpConstant(ClassFile *cf, uint16_t index) {
   putchar('>');
 }
 
-static void showNewarrayType(uint8_t type) {
+void showNewarrayType(uint8_t type) {
   static const char *const types[8] = {" boolean", " char", " float",
                                        " double",  " byte", " short",
                                        " int",     " long"};

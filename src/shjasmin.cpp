@@ -158,13 +158,6 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
   }
 }
 
-static void showNewarrayType(uint8_t type) {
-  static const char *const types[8] = {" boolean", " char", " float",
-                                       " double",  " byte", " short",
-                                       " int",     " long"};
-  fputs(type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*", stdout);
-}
-
 int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
   // A new body may sit where a freed one was: no cursor may take it for its
   // own.

@@ -216,6 +216,8 @@ void showFields(ClassFile *cf);
 void showMethods(ClassFile *cf);
 void showCode(ClassFile *cf, AttributeInfo *code);
 void showOpConstant(ClassFile *cf, uint16_t index);
+// The element type of a newarray operand, with its leading blank.
+void showNewarrayType(uint8_t type);
 void showAccessFlags(uint16_t flags);
 void showDescriptorNoArgs(ClassFile *cf, uint16_t index);
 void showDescriptorArgs(ClassFile *cf, uint16_t index);
