@@ -227,8 +227,7 @@ public:
         take(2);
         take(2);
         break;
-      default:
-        throw std::runtime_error("tag " + std::to_string(tag));
+      default: throw std::runtime_error("tag " + std::to_string(tag));
       }
     }
     take(2);
@@ -530,8 +529,14 @@ std::vector<Claim> claims() {
     file.resize(file.size() - 4); // methods_count, attributes_count
     // One method (any Utf8 serves as its name and descriptor) with 65535
     // attributes, the first of 0x3FFFC bytes holding 65535 rows.
-    Bytes tail = be({{1, 2}, {0x0009, 2}, {lnt, 2}, {lnt, 2}, {0xFFFF, 2},
-                     {lnt, 2}, {0x3FFFC, 4}, {0xFFFF, 2}});
+    Bytes tail = be({{1, 2},
+                     {0x0009, 2},
+                     {lnt, 2},
+                     {lnt, 2},
+                     {0xFFFF, 2},
+                     {lnt, 2},
+                     {0x3FFFC, 4},
+                     {0xFFFF, 2}});
     cfw::append(file, tail);
     list.push_back(
         {"65535 attributes of 65535 entries", file, "Unexpected EOF"});
@@ -543,8 +548,14 @@ std::vector<Claim> claims() {
   // Index 1 is the Utf8 "H", not an attribute name the reader knows: the
   // first nested attribute is skipped by its claimed 4 GiB.
   list.push_back({"65535 nested attributes of 4 GiB each",
-                  cutCodeBody(be({{1, 2}, {1, 2}, {1, 4}, {0xB1, 1}, {0, 2},
-                                  {0xFFFF, 2}, {1, 2}, {0xFFFFFFFFu, 4}})),
+                  cutCodeBody(be({{1, 2},
+                                  {1, 2},
+                                  {1, 4},
+                                  {0xB1, 1},
+                                  {0, 2},
+                                  {0xFFFF, 2},
+                                  {1, 2},
+                                  {0xFFFFFFFFu, 4}})),
                   "Cannot read file"});
   {
     ClassWriter w;

@@ -8,6 +8,8 @@ command -v clang++ >/dev/null || need+=(clang)
 command -v javac >/dev/null || need+=(default-jdk-headless)
 command -v jasmin >/dev/null || need+=(jasmin-sable)
 command -v groff >/dev/null || need+=(groff)
+command -v valgrind >/dev/null || need+=(valgrind)
+command -v unzip >/dev/null || need+=(unzip)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then

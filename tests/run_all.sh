@@ -30,7 +30,7 @@ run_build() { # name, extra cmake arguments...
   if [ -z "$tally" ]; then cat "$log"; failed=$((failed + 1)); return; fi
   f=$(echo "$tally" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
   t=$(echo "$tally" | sed -E 's/.* out of ([0-9]+).*/\1/')
-  s=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$log")
+  s=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Skipped|Not Run \(Disabled\))' "$log")
   local p=$((t - f - s))
   if [ "$f" -ne 0 ]; then # show what the failures printed
     (cd "$dir" && ctest --rerun-failed --output-on-failure --timeout 1500) 2>&1 | tail -n 200
