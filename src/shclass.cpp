@@ -3,6 +3,7 @@
 // and constant-pool text.
 #include "vorpex.h"
 
+#include <array>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -101,11 +102,31 @@ void showAccessFlags(uint16_t flags) {
       (flags & 0x0100) ? "native " : "", (flags & 0x0400) ? "abstract " : "");
 }
 
+// Bytes below 0x80 that are written as they stand ('/' is one only when the
+// display form is off).
+static constexpr bool isPlainByte(unsigned char c) {
+  return c != '\0' && c < 0x80 && c != 0x08 && c != 0x09 && c != 0x0A &&
+         c != 0x0C && c != 0x0D && c != '"' && c != '\'' && c != '\\' &&
+         c != '/';
+}
+static constexpr auto plain_bytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; c++)
+    table[c] = isPlainByte(static_cast<unsigned char>(c));
+  return table;
+}();
+static_assert(plain_bytes['a'] && plain_bytes[0x7F] && !plain_bytes['/'] &&
+              !plain_bytes[0] && !plain_bytes[0x80]);
+
 void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   unsigned left = count;
   if (sourceForm) {
     for (int i = 0; packages[i][0] != '\0'; i++) {
+      // Every prefix starts with "java/": text that does not can match no
+      // later entry either.
+      if (strncmp(reinterpret_cast<const char *>(p), "java/", 5) != 0)
+        break;
       size_t n = strlen(packages[i]);
       // strncmp stops at the text's NUL when count runs past it.
       if (n <= left &&
@@ -119,20 +140,29 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
     unsigned char c = *p;
     if (c == '\0') // never past the stored text
       return;
+    if (plain_bytes[c] || (c == '/' && !sourceForm)) {
+      // A run of bytes that need no escape goes out in one write.
+      const unsigned char *run = p;
+      do {
+        p++;
+        left--;
+      } while (left > 0 && (plain_bytes[*p] || (*p == '/' && !sourceForm)));
+      fwrite_unlocked(run, 1, static_cast<size_t>(p - run), stdout);
+      continue;
+    }
     if (c < 0x80) {
       p++;
       left--;
       switch (c) {
-      case 0x08: fputs("\\b", stdout); break;
-      case 0x09: fputs("\\t", stdout); break;
-      case 0x0A: fputs("\\n", stdout); break;
-      case 0x0C: fputs("\\f", stdout); break;
-      case 0x0D: fputs("\\r", stdout); break;
-      case '"': fputs("\\\"", stdout); break;
-      case '\'': fputs("\\'", stdout); break;
-      case '\\': fputs("\\\\", stdout); break;
-      case '/': putchar(sourceForm ? '.' : '/'); break;
-      default: putchar(c); break;
+      case 0x08: fputs_unlocked("\\b", stdout); break;
+      case 0x09: fputs_unlocked("\\t", stdout); break;
+      case 0x0A: fputs_unlocked("\\n", stdout); break;
+      case 0x0C: fputs_unlocked("\\f", stdout); break;
+      case 0x0D: fputs_unlocked("\\r", stdout); break;
+      case '"': fputs_unlocked("\\\"", stdout); break;
+      case '\'': fputs_unlocked("\\'", stdout); break;
+      case '\\': fputs_unlocked("\\\\", stdout); break;
+      default: putchar_unlocked('.'); break; // '/' in display form
       }
       continue;
     }
@@ -167,14 +197,14 @@ void showUtf8(const char *text, uint16_t sourceForm) {
 
 const char *showFieldType(const char *pos) {
   switch (*pos) {
-  case 'B': fputs("byte", stdout); break;
-  case 'C': fputs("char", stdout); break;
-  case 'D': fputs("double", stdout); break;
-  case 'F': fputs("float", stdout); break;
-  case 'I': fputs("int", stdout); break;
-  case 'J': fputs("long", stdout); break;
-  case 'S': fputs("short", stdout); break;
-  case 'Z': fputs("boolean", stdout); break;
+  case 'B': fputs_unlocked("byte", stdout); break;
+  case 'C': fputs_unlocked("char", stdout); break;
+  case 'D': fputs_unlocked("double", stdout); break;
+  case 'F': fputs_unlocked("float", stdout); break;
+  case 'I': fputs_unlocked("int", stdout); break;
+  case 'J': fputs_unlocked("long", stdout); break;
+  case 'S': fputs_unlocked("short", stdout); break;
+  case 'Z': fputs_unlocked("boolean", stdout); break;
   case 'L': {
     // An unterminated class type writes what is there, up to the text's end.
     const char *end = pos + 1;
@@ -212,9 +242,9 @@ void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
   if (isTypeLetter(*p)) {
     showFieldType(p);
     for (int i = 0; i < dims; i++)
-      fputs("[]", stdout);
+      fputs_unlocked("[]", stdout);
   } else if (*p == 'V') {
-    fputs("void", stdout);
+    fputs_unlocked("void", stdout);
   } else {
     showUtf8(text, 0);
   }
@@ -228,7 +258,7 @@ void showDescriptorArgs(ClassFile *cf, uint16_t index) {
   bool first = true;
   while (*p != ')' && *p != '\0') {
     if (!first)
-      putchar(',');
+      putchar_unlocked(',');
     first = false;
     int dims = 0;
     while (*p == '[') {
@@ -237,7 +267,7 @@ void showDescriptorArgs(ClassFile *cf, uint16_t index) {
     }
     p = showFieldType(p);
     for (int i = 0; i < dims; i++)
-      fputs("[]", stdout);
+      fputs_unlocked("[]", stdout);
     if (*p == '\0')
       break;
     p++;
@@ -265,12 +295,12 @@ static const char *attributeName(const ClassFile *cf, const AttributeInfo *a) {
 
 void showClassFile_attributes(ClassFile *cf) {
   print_info(stdout);
-  fputs("\nClassFile attributes:\n---------------------\n", stdout);
+  fputs_unlocked("\nClassFile attributes:\n---------------------\n", stdout);
   for (uint16_t i = 0; i < cf->attributes_count; i++) {
-    fputs(attributeName(cf, cf->attributes[i]), stdout);
+    fputs_unlocked(attributeName(cf, cf->attributes[i]), stdout);
     printf("    length = %u\n", cf->attributes[i]->attribute_length);
   }
-  fputs("\nMethod attributes:\n------------------\n", stdout);
+  fputs_unlocked("\nMethod attributes:\n------------------\n", stdout);
   for (uint16_t m = 0; m < cf->methods_count; m++) {
     const MethodInfo *method = &cf->methods[m];
     const char *name = cp_utf8(cf, method->name_index);
@@ -288,7 +318,7 @@ void showClassFile_attributes(ClassFile *cf) {
 void showInterfaces(ClassFile *cf) {
   showConstantClass(cf, cf->interfaces[0]);
   for (uint16_t i = 1; i < cf->interfaces_count; i++) {
-    fputs(",\n               ", stdout);
+    fputs_unlocked(",\n               ", stdout);
     showConstant(cf, cf->interfaces[i]);
   }
 }
@@ -297,11 +327,11 @@ void showInterfaces(ClassFile *cf) {
 static void showSignature(ClassFile *cf, const MethodInfo *m) {
   showAccessFlags(m->access_flags);
   showDescriptorNoArgs(cf, m->descriptor_index);
-  putchar(' ');
+  putchar_unlocked(' ');
   showConstantUtf8(cf, m->name_index, 0);
-  putchar('(');
+  putchar_unlocked('(');
   showDescriptorArgs(cf, m->descriptor_index);
-  putchar(')');
+  putchar_unlocked(')');
 }
 
 void showFields(ClassFile *cf) {
@@ -310,21 +340,21 @@ void showFields(ClassFile *cf) {
     printf("%s    ", i == 0 ? "" : "\n");
     showAccessFlags(f->access_flags);
     showDescriptorNoArgs(cf, f->descriptor_index);
-    putchar(' ');
+    putchar_unlocked(' ');
     showConstantUtf8(cf, f->name_index, 0);
     AttributeInfo *value =
         findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
     if (value != nullptr) {
-      fputs(" = ", stdout);
+      fputs_unlocked(" = ", stdout);
       showAttributeConstantValue(cf, value);
     }
-    putchar(';');
+    putchar_unlocked(';');
   }
-  putchar('\n');
+  putchar_unlocked('\n');
   for (uint16_t i = 0; i < cf->methods_count; i++) {
-    fputs("\n    ", stdout);
+    fputs_unlocked("\n    ", stdout);
     showSignature(cf, &cf->methods[i]);
-    putchar(';');
+    putchar_unlocked(';');
   }
 }
 
@@ -332,15 +362,15 @@ void showMethods(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     const MethodInfo *m = &cf->methods[i];
     if (options & OPT_VERBOSE)
-      fputc('.', errfile);
+      fputc_unlocked('.', errfile);
     printf("%sMethod ", i == 0 ? "" : "\n\n");
     showSignature(cf, m);
-    putchar('\n');
+    putchar_unlocked('\n');
     AttributeInfo *exceptions =
         findAttribute(cf, m->attributes, m->attributes_count, "Exceptions");
     if (exceptions != nullptr && exceptions->number_of_exceptions != 0) {
       showAttributeExceptions(cf, exceptions);
-      putchar('\n');
+      putchar_unlocked('\n');
     }
     AttributeInfo *code =
         findAttribute(cf, m->attributes, m->attributes_count, "Code");
@@ -351,11 +381,11 @@ void showMethods(ClassFile *cf) {
 
 void showClassFile_default(ClassFile *cf) {
   print_info(stdout);
-  putchar('\n');
+  putchar_unlocked('\n');
   AttributeInfo *source =
       findAttribute(cf, cf->attributes, cf->attributes_count, "SourceFile");
   if (source != nullptr) {
-    fputs("Compiled from ", stdout);
+    fputs_unlocked("Compiled from ", stdout);
     showAttributeSourceFile(cf, source);
   }
   printf("\n\nMajor version: %d\nMinor version: %d\n\n", cf->major_version,
@@ -363,29 +393,29 @@ void showClassFile_default(ClassFile *cf) {
   uint16_t flags = cf->access_flags;
   printf("%s%s%s", (flags & 0x0001) ? "public " : "",
          (flags & 0x0010) ? "final " : "", (flags & 0x0400) ? "abstract " : "");
-  fputs((flags & 0x0200) ? "interface " : "class ", stdout);
+  fputs_unlocked((flags & 0x0200) ? "interface " : "class ", stdout);
   showConstant(cf, cf->this_class);
-  fputs(" extends ", stdout);
+  fputs_unlocked(" extends ", stdout);
   if (cf->super_class != 0)
     showConstant(cf, cf->super_class);
   else
-    fputs("java.lang.Object", stdout);
+    fputs_unlocked("java.lang.Object", stdout);
   if (cf->interfaces_count != 0) {
-    fputs("\n    implements ", stdout);
+    fputs_unlocked("\n    implements ", stdout);
     showInterfaces(cf);
   }
   printf("\n%s{", (flags & 0x0020) ? ">> ACC_SUPER bit set <<\n" : "");
   if (cf->fields_count != 0) {
-    putchar('\n');
+    putchar_unlocked('\n');
     showFields(cf);
-    putchar('\n');
+    putchar_unlocked('\n');
   }
   if (!(options & OPT_FIELDS_ONLY) && cf->methods_count != 0) {
-    putchar('\n');
+    putchar_unlocked('\n');
     showMethods(cf);
-    putchar('\n');
+    putchar_unlocked('\n');
   }
-  fputs("}\n", stdout);
+  fputs_unlocked("}\n", stdout);
 }
 
 // ---------------------------------------------------------------------------
@@ -400,22 +430,23 @@ void showOpConstant(ClassFile *cf, uint16_t index) {
   // An index outside the pool names no entry: it shows like an empty slot.
   unsigned tag =
       index < cf->constant_pool_count ? cf->constant_pool[index].tag : 0;
-  putchar('<');
+  putchar_unlocked('<');
   if (tag < 13 && words[tag] != nullptr)
-    fputs(words[tag], stdout);
+    fputs_unlocked(words[tag], stdout);
   else
     printf("Unknown tag: %u", tag);
   showConstant(cf, index);
   if (tag == CONSTANT_Utf8)
-    putchar('"');
-  putchar('>');
+    putchar_unlocked('"');
+  putchar_unlocked('>');
 }
 
 void showNewarrayType(uint8_t type) {
   static const char *const types[8] = {" boolean", " char", " float",
                                        " double",  " byte", " short",
                                        " int",     " long"};
-  fputs(type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*", stdout);
+  fputs_unlocked(type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*",
+                 stdout);
 }
 
 void showCode(ClassFile *cf, AttributeInfo *code) {
@@ -430,7 +461,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
     const uint8_t *p = bytes + offset;
     uint8_t op = p[0];
     printf("%s%5u ", offset == 0 ? "" : "\n", offset);
-    fputs(opcode_name[op], stdout);
+    fputs_unlocked(opcode_name[op], stdout);
     // Opcode groups stay one row per group, as in the instruction set.
     // clang-format off
     switch (op) {
@@ -471,7 +502,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       break;
     case 0xB9: // invokeinterface
       printf(" (%u ", p[3]);
-      fputs(p[3] == 1 ? "arg)" : "args)", stdout);
+      fputs_unlocked(p[3] == 1 ? "arg)" : "args)", stdout);
       printf(" #%u ", u1tou2(p + 1));
       showOpConstant(cf, u1tou2(p + 1));
       printf(" reserved val: \\x%02X", p[4]);

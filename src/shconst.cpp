@@ -30,11 +30,11 @@ void showConstantNameAndType(ClassFile *cf, uint16_t index) {
   showConstantUtf8(cf, e->name_index, 0);
   const char *descriptor = cp_utf8(cf, e->descriptor_index);
   if (descriptor != nullptr && descriptor[0] == '(') {
-    putchar('(');
+    putchar_unlocked('(');
     showDescriptorArgs(cf, e->descriptor_index);
-    putchar(')');
+    putchar_unlocked(')');
   }
-  putchar(':');
+  putchar_unlocked(':');
   showDescriptorNoArgs(cf, e->descriptor_index);
 }
 
@@ -43,7 +43,7 @@ static void showReference(ClassFile *cf, uint16_t index, int tag) {
   if (e == nullptr)
     return;
   showConstantClass(cf, e->class_index);
-  putchar('.');
+  putchar_unlocked('.');
   showConstantNameAndType(cf, e->name_and_type_index);
 }
 
@@ -63,9 +63,9 @@ void showConstantString(ClassFile *cf, uint16_t index) {
   const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_String);
   if (e == nullptr)
     return;
-  putchar('"');
+  putchar_unlocked('"');
   showConstantUtf8(cf, e->string_index, 0);
-  putchar('"');
+  putchar_unlocked('"');
 }
 
 void showConstantInteger(ClassFile *cf, uint16_t index) {
@@ -75,7 +75,7 @@ void showConstantInteger(ClassFile *cf, uint16_t index) {
 
 static void showFloating(double value) {
   if (value != value) // every NaN, whatever its sign and payload
-    fputs("NaN", stdout);
+    fputs_unlocked("NaN", stdout);
   else
     printf("%f", value);
 }

@@ -13,7 +13,7 @@ static void showClassName(ClassFile *cf, uint16_t index) {
 // " class/name descriptor" (blank = true) or " class/namedescriptor" of a
 // field or method reference.
 static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
-  putchar(' ');
+  putchar_unlocked(' ');
   const ConstantPoolEntry *e = nullptr;
   if (index < cf->constant_pool_count) {
     int tag = cf->constant_pool[index].tag;
@@ -24,14 +24,14 @@ static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   if (e == nullptr)
     return;
   showClassName(cf, e->class_index);
-  putchar('/');
+  putchar_unlocked('/');
   const ConstantPoolEntry *nt =
       cp_entry(cf, e->name_and_type_index, CONSTANT_NameAndType);
   if (nt == nullptr)
     return;
   showConstantUtf8(cf, nt->name_index, 0);
   if (blank)
-    putchar(' ');
+    putchar_unlocked(' ');
   showConstantUtf8(cf, nt->descriptor_index, 0);
 }
 
@@ -116,13 +116,13 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
     const LocalVariableEntry *e = &rows[c.order[c.next]];
     printf(".var %u is ", e->index);
     showConstantUtf8(cf, e->name_index, 0);
-    putchar(' ');
+    putchar_unlocked(' ');
     showConstantUtf8(cf, e->descriptor_index, 0);
-    fputs(" from ", stdout);
+    fputs_unlocked(" from ", stdout);
     showLabel(e->start_pc);
-    fputs(" to ", stdout);
+    fputs_unlocked(" to ", stdout);
     showLabel(uint32_t{e->start_pc} + e->length);
-    putchar('\n');
+    putchar_unlocked('\n');
   }
 }
 
@@ -144,17 +144,17 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     c.at = at;
     if (at < target) // no instruction starts there: never written
       continue;
-    fputs(".catch ", stdout);
+    fputs_unlocked(".catch ", stdout);
     if (e->catch_type == 0)
-      fputs("all", stdout);
+      fputs_unlocked("all", stdout);
     else
       showClassName(cf, e->catch_type);
-    fputs(" from ", stdout);
+    fputs_unlocked(" from ", stdout);
     showLabel(e->start_pc);
-    fputs(" to Label", stdout);
+    fputs_unlocked(" to Label", stdout);
     printf("%u using ", getLabel(labels, num_labels, e->end_pc));
     showLabel(e->handler_pc);
-    putchar('\n');
+    putchar_unlocked('\n');
   }
 }
 
@@ -187,7 +187,7 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     if (wide)
       op = p[1];
     if (x != 0)
-      putchar('\n');
+      putchar_unlocked('\n');
     if (options & OPT_LNT)
       printLineNumberTableEntry(cf, code, static_cast<int>(x));
     if (options & OPT_LVT)
@@ -217,11 +217,11 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       printf(" %d", u1tos2(p + 1));
       break;
     case 0x12: // ldc
-      putchar(' ');
+      putchar_unlocked(' ');
       showConstant(cf, p[1]);
       break;
     case 0x13: case 0x14: // ldc_w, ldc2_w
-      putchar(' ');
+      putchar_unlocked(' ');
       showConstant(cf, u1tou2(p + 1));
       break;
     case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
@@ -236,11 +236,11 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E:
     case 0x9F: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4:
     case 0xA5: case 0xA6: case 0xA7: case 0xA8: case 0xC6: case 0xC7:
-      putchar(' ');
+      putchar_unlocked(' ');
       showLabel(x + static_cast<uint32_t>(u1tos2(p + 1)));
       break;
     case 0xC8: case 0xC9: // goto_w, jsr_w
-      putchar(' ');
+      putchar_unlocked(' ');
       showLabel(x + static_cast<uint32_t>(u1tos4(p + 1)));
       break;
     case 0xAA: { // tableswitch
@@ -249,10 +249,10 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       printf(" %d  ;high = %d", low, high);
       q += 12;
       for (int64_t key = low; key <= high; key++, q += 4) {
-        fputs("\n          ", stdout);
+        fputs_unlocked("\n          ", stdout);
         showLabel(x + static_cast<uint32_t>(u1tos4(q)));
       }
-      fputs("\n        default : ", stdout);
+      fputs_unlocked("\n        default : ", stdout);
       showLabel(x + static_cast<uint32_t>(def));
       break;
     }
@@ -264,7 +264,7 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
         printf("\n        %5d : ", u1tos4(q));
         showLabel(x + static_cast<uint32_t>(u1tos4(q + 4)));
       }
-      fputs("\n        default : ", stdout);
+      fputs_unlocked("\n        default : ", stdout);
       showLabel(x + static_cast<uint32_t>(def));
       break;
     }
@@ -279,14 +279,14 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       printf(" %u", p[3]);
       break;
     case 0xBB: case 0xBD: case 0xC0: case 0xC1: // new .. instanceof
-      putchar(' ');
+      putchar_unlocked(' ');
       showClassName(cf, u1tou2(p + 1));
       break;
     case 0xBC: // newarray
       showNewarrayType(p[1]);
       break;
     case 0xC5: // multianewarray
-      putchar(' ');
+      putchar_unlocked(' ');
       showClassName(cf, u1tou2(p + 1));
       printf(" %u", p[3]);
       break;
@@ -314,10 +314,10 @@ int showAttributeCode_jasmin(ClassFile *cf, AttributeInfo *code) {
 }
 
 void showInterfaces_jasmin(ClassFile *cf) {
-  fputs(".implements ", stdout);
+  fputs_unlocked(".implements ", stdout);
   showClassName(cf, cf->interfaces[0]);
   for (uint16_t i = 1; i < cf->interfaces_count; i++) {
-    fputs("\n.implements ", stdout);
+    fputs_unlocked("\n.implements ", stdout);
     showClassName(cf, cf->interfaces[i]);
   }
 }
@@ -328,12 +328,12 @@ void showFields_jasmin(ClassFile *cf) {
     printf("%s.field ", i == 0 ? "" : "\n");
     showAccessFlags(f->access_flags);
     showConstantUtf8(cf, f->name_index, 0);
-    putchar(' ');
+    putchar_unlocked(' ');
     showConstantUtf8(cf, f->descriptor_index, 0);
     AttributeInfo *value =
         findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
     if (value != nullptr) {
-      fputs(" = ", stdout);
+      fputs_unlocked(" = ", stdout);
       showConstant(cf, value->constantvalue_index);
     }
   }
@@ -343,9 +343,9 @@ int showMethods_jasmin(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     const MethodInfo *m = &cf->methods[i];
     if (options & OPT_VERBOSE)
-      fputc('.', errfile);
+      fputc_unlocked('.', errfile);
     printf("%s; >> METHOD %u <<\n", i == 0 ? "" : "\n\n", i + 1u);
-    fputs(".method ", stdout);
+    fputs_unlocked(".method ", stdout);
     showAccessFlags(m->access_flags);
     showConstantUtf8(cf, m->name_index, 0);
     showConstantUtf8(cf, m->descriptor_index, 0);
@@ -353,21 +353,21 @@ int showMethods_jasmin(ClassFile *cf) {
         findAttribute(cf, m->attributes, m->attributes_count, "Exceptions");
     if (exceptions != nullptr) {
       for (uint16_t k = 0; k < exceptions->number_of_exceptions; k++) {
-        fputs("\n    .throws ", stdout);
+        fputs_unlocked("\n    .throws ", stdout);
         showClassName(cf, exceptions->exception_index_table[k]);
       }
-      putchar('\n');
+      putchar_unlocked('\n');
     }
-    putchar('\n');
+    putchar_unlocked('\n');
     AttributeInfo *code =
         findAttribute(cf, m->attributes, m->attributes_count, "Code");
     if (!(m->access_flags & 0x0400) && code != nullptr) {
       status = showAttributeCode_jasmin(cf, code);
       if (status != ERR_NONE)
         return status;
-      putchar('\n');
+      putchar_unlocked('\n');
     }
-    fputs(".end method", stdout);
+    fputs_unlocked(".end method", stdout);
   }
   return ERR_NONE;
 }
@@ -379,11 +379,11 @@ int showClassFile_jasmin(ClassFile *cf) {
   AttributeInfo *source =
       findAttribute(cf, cf->attributes, cf->attributes_count, "SourceFile");
   if (source != nullptr) {
-    fputs(".source ", stdout);
+    fputs_unlocked(".source ", stdout);
     showAttributeSourceFile(cf, source);
   }
   uint16_t flags = cf->access_flags;
-  fputs((flags & 0x0200) ? "\n.interface " : "\n.class  ", stdout);
+  fputs_unlocked((flags & 0x0200) ? "\n.interface " : "\n.class  ", stdout);
   printf("%s%s%s", (flags & 0x0001) ? "public " : "",
          (flags & 0x0010) ? "final " : "", (flags & 0x0400) ? "abstract " : "");
   showClassName(cf, cf->this_class);
@@ -391,21 +391,21 @@ int showClassFile_jasmin(ClassFile *cf) {
   if (cf->super_class != 0)
     showClassName(cf, cf->super_class);
   else
-    fputs("java/lang/Object", stdout);
-  putchar('\n');
+    fputs_unlocked("java/lang/Object", stdout);
+  putchar_unlocked('\n');
   if (cf->interfaces_count != 0)
     showInterfaces_jasmin(cf);
   if (cf->fields_count != 0) {
-    putchar('\n');
+    putchar_unlocked('\n');
     showFields_jasmin(cf);
-    putchar('\n');
+    putchar_unlocked('\n');
   }
   if (cf->methods_count != 0) {
-    putchar('\n');
+    putchar_unlocked('\n');
     status = showMethods_jasmin(cf);
     if (status != ERR_NONE)
       return status;
-    putchar('\n');
+    putchar_unlocked('\n');
   }
   return ERR_NONE;
 }
