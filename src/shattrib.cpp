@@ -12,7 +12,8 @@ void showAttributeConstantValue(ClassFile *cf, AttributeInfo *a) {
 void showAttributeExceptions(ClassFile *cf, AttributeInfo *a) {
   fputs_unlocked("    throws ", stdout);
   for (uint16_t i = 0; i < a->number_of_exceptions; i++) {
-    printf("%s", i == 0 ? "" : ",\n           ");
+    if (i != 0)
+      fputs_unlocked(",\n           ", stdout);
     showConstantClass(cf, a->exception_index_table[i]);
   }
 }

@@ -92,14 +92,31 @@ uint32_t instructionLength(const uint8_t *code, uint32_t code_length,
 // ---------------------------------------------------------------------------
 // Modifiers, descriptors and text.
 
+// Modifier words in the order they are written; 0x0200 and the bits above
+// 0x0400 have none.
+static constexpr struct {
+  uint16_t bit;
+  const char *word;
+} modifier_words[] = {
+    {0x0001, "public "},   {0x0002, "private "},   {0x0004, "protected "},
+    {0x0008, "static "},   {0x0010, "final "},     {0x0020, "synchronized "},
+    {0x0040, "volatile "}, {0x0080, "transient "}, {0x0100, "native "},
+    {0x0400, "abstract "},
+};
+
 void showAccessFlags(uint16_t flags) {
-  printf(
-      "%s%s%s%s%s%s%s%s%s%s", (flags & 0x0001) ? "public " : "",
-      (flags & 0x0002) ? "private " : "", (flags & 0x0004) ? "protected " : "",
-      (flags & 0x0008) ? "static " : "", (flags & 0x0010) ? "final " : "",
-      (flags & 0x0020) ? "synchronized " : "",
-      (flags & 0x0040) ? "volatile " : "", (flags & 0x0080) ? "transient " : "",
-      (flags & 0x0100) ? "native " : "", (flags & 0x0400) ? "abstract " : "");
+  for (const auto &m : modifier_words)
+    if (flags & m.bit)
+      fputs_unlocked(m.word, stdout);
+}
+
+void showClassModifiers(uint16_t flags) {
+  if (flags & 0x0001)
+    fputs_unlocked("public ", stdout);
+  if (flags & 0x0010)
+    fputs_unlocked("final ", stdout);
+  if (flags & 0x0400)
+    fputs_unlocked("abstract ", stdout);
 }
 
 // Bytes below 0x80 that are written as they stand ('/' is one only when the
@@ -337,7 +354,7 @@ static void showSignature(ClassFile *cf, const MethodInfo *m) {
 void showFields(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
-    printf("%s    ", i == 0 ? "" : "\n");
+    fputs_unlocked(i == 0 ? "    " : "\n    ", stdout);
     showAccessFlags(f->access_flags);
     showDescriptorNoArgs(cf, f->descriptor_index);
     putchar_unlocked(' ');
@@ -363,7 +380,7 @@ void showMethods(ClassFile *cf) {
     const MethodInfo *m = &cf->methods[i];
     if (options & OPT_VERBOSE)
       fputc_unlocked('.', errfile);
-    printf("%sMethod ", i == 0 ? "" : "\n\n");
+    fputs_unlocked(i == 0 ? "Method " : "\n\nMethod ", stdout);
     showSignature(cf, m);
     putchar_unlocked('\n');
     AttributeInfo *exceptions =
@@ -391,8 +408,7 @@ void showClassFile_default(ClassFile *cf) {
   printf("\n\nMajor version: %d\nMinor version: %d\n\n", cf->major_version,
          cf->minor_version);
   uint16_t flags = cf->access_flags;
-  printf("%s%s%s", (flags & 0x0001) ? "public " : "",
-         (flags & 0x0010) ? "final " : "", (flags & 0x0400) ? "abstract " : "");
+  showClassModifiers(flags);
   fputs_unlocked((flags & 0x0200) ? "interface " : "class ", stdout);
   showConstant(cf, cf->this_class);
   fputs_unlocked(" extends ", stdout);
@@ -460,7 +476,9 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       break;
     const uint8_t *p = bytes + offset;
     uint8_t op = p[0];
-    printf("%s%5u ", offset == 0 ? "" : "\n", offset);
+    if (offset != 0)
+      putchar_unlocked('\n');
+    printf("%5u ", offset);
     fputs_unlocked(opcode_name[op], stdout);
     // Opcode groups stay one row per group, as in the instruction set.
     // clang-format off

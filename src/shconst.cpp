@@ -93,7 +93,7 @@ void showConstantDouble(ClassFile *cf, uint16_t index) {
 void showConstantLong(ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Long)) {
     char text[68];
-    printf("%s", lltoa(e->long_value, text, 10));
+    fputs_unlocked(lltoa(e->long_value, text, 10), stdout);
   }
 }
 

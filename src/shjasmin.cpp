@@ -325,7 +325,7 @@ void showInterfaces_jasmin(ClassFile *cf) {
 void showFields_jasmin(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
-    printf("%s.field ", i == 0 ? "" : "\n");
+    fputs_unlocked(i == 0 ? ".field " : "\n.field ", stdout);
     showAccessFlags(f->access_flags);
     showConstantUtf8(cf, f->name_index, 0);
     putchar_unlocked(' ');
@@ -344,7 +344,9 @@ int showMethods_jasmin(ClassFile *cf) {
     const MethodInfo *m = &cf->methods[i];
     if (options & OPT_VERBOSE)
       fputc_unlocked('.', errfile);
-    printf("%s; >> METHOD %u <<\n", i == 0 ? "" : "\n\n", i + 1u);
+    if (i != 0)
+      fputs_unlocked("\n\n", stdout);
+    printf("; >> METHOD %u <<\n", i + 1u);
     fputs_unlocked(".method ", stdout);
     showAccessFlags(m->access_flags);
     showConstantUtf8(cf, m->name_index, 0);
@@ -384,8 +386,7 @@ int showClassFile_jasmin(ClassFile *cf) {
   }
   uint16_t flags = cf->access_flags;
   fputs_unlocked((flags & 0x0200) ? "\n.interface " : "\n.class  ", stdout);
-  printf("%s%s%s", (flags & 0x0001) ? "public " : "",
-         (flags & 0x0010) ? "final " : "", (flags & 0x0400) ? "abstract " : "");
+  showClassModifiers(flags);
   showClassName(cf, cf->this_class);
   printf("\n%s.super  ", (flags & 0x0020) ? "; ACC_SUPER bit is set\n" : "");
   if (cf->super_class != 0)

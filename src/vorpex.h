@@ -219,6 +219,8 @@ void showOpConstant(ClassFile *cf, uint16_t index);
 // The element type of a newarray operand, with its leading blank.
 void showNewarrayType(uint8_t type);
 void showAccessFlags(uint16_t flags);
+// The three modifier words a class header shows: public, final, abstract.
+void showClassModifiers(uint16_t flags);
 void showDescriptorNoArgs(ClassFile *cf, uint16_t index);
 void showDescriptorArgs(ClassFile *cf, uint16_t index);
 // Writes one type at pos (no brackets) and returns the position of its last
