@@ -16,26 +16,7 @@ using cfw::ClassWriter;
 using cfw::ExceptionRow;
 using cfw::LocalRow;
 
-// A parsed class file, released at the end of the scope.
-struct Parsed {
-  ClassFile *cf = nullptr;
-  explicit Parsed(const ClassWriter &w) {
-    cfw::FilePtr f = cfw::openBytes(w.bytes());
-    int rc = readClassFile(f.get(), &cf);
-    if (rc != ERR_NONE)
-      ADD_FAILURE() << "readClassFile: " << rc;
-  }
-  ~Parsed() {
-    if (cf != nullptr)
-      freeClassFile(cf);
-  }
-  Parsed(const Parsed &) = delete;
-  Parsed &operator=(const Parsed &) = delete;
-  AttributeInfo *code(int method = 0) const {
-    const MethodInfo &m = cf->methods[method];
-    return findAttribute(cf, m.attributes, m.attributes_count, "Code");
-  }
-};
+using vt::Parsed;
 
 // A class with one static method whose Code attribute holds bytecode, the
 // exception table and, when given, a LocalVariableTable of (start, length)

@@ -203,7 +203,7 @@ check_examples() { # MANPAGE VORPEX
   blocks=$(find "$tmp" -name 'marker.*' | wc -l)
   [ "$blocks" -ge 3 ] || fail "found only $blocks marked example blocks"
 
-  mkdir "$tmp/work"
+  mkdir "$tmp/run"
   local i marker kind arg outputs=0
   for i in $(seq 1 "$blocks"); do
     [ -f "$tmp/block.$i" ] || fail "example block $i has no .EX/.EE text"
@@ -212,8 +212,8 @@ check_examples() { # MANPAGE VORPEX
     kind=${marker%% *}
     arg=${marker#* }
     if [ "$kind" = example-source ]; then
-      cp "$tmp/expected.$i" "$tmp/work/$arg"
-      (cd "$tmp/work" && { javac -g --release 8 "$arg" 2>/dev/null || javac -g "$arg"; }) ||
+      cp "$tmp/expected.$i" "$tmp/run/$arg"
+      (cd "$tmp/run" && { javac -g --release 8 "$arg" 2>/dev/null || javac -g "$arg"; }) ||
         fail "the example source $arg does not compile"
     fi
   done
@@ -224,7 +224,7 @@ check_examples() { # MANPAGE VORPEX
     [ "$kind" = example-output ] || continue
     outputs=$((outputs + 1))
     # shellcheck disable=SC2086 # the arguments are words from the page
-    (cd "$tmp/work" && "$vorpex" $arg >"$tmp/actual.$i" 2>"$tmp/stderr.$i")
+    (cd "$tmp/run" && "$vorpex" $arg >"$tmp/actual.$i" 2>"$tmp/stderr.$i")
     local rc=$?
     [ $rc -eq 0 ] || fail "vorpex $arg exits with $rc"
     [ -s "$tmp/stderr.$i" ] && { cat "$tmp/stderr.$i" >&2; fail "vorpex $arg writes diagnostics"; }
@@ -239,11 +239,11 @@ check_examples() { # MANPAGE VORPEX
 
   # The round trip the page shows: vorpex -o jasmin, jasmin -d out, java.
   if command -v jasmin >/dev/null && command -v java >/dev/null; then
-    (cd "$tmp/work" && "$vorpex" -o jasmin Hello.class >Hello.j &&
+    (cd "$tmp/run" && "$vorpex" -o jasmin Hello.class >Hello.j &&
       jasmin -d out Hello.j >jasmin.log 2>&1) ||
-      { cat "$tmp/work/jasmin.log" >&2; fail "the Jasmin listing of Hello does not assemble"; }
+      { cat "$tmp/run/jasmin.log" >&2; fail "the Jasmin listing of Hello does not assemble"; }
     local said
-    said=$(cd "$tmp/work" && java -cp out Hello 2>&1)
+    said=$(cd "$tmp/run" && java -cp out Hello 2>&1)
     [ "$said" = "Hello, world" ] || fail "the reassembled Hello prints: $said"
     echo "Jasmin round trip: reassembled Hello prints \"$said\""
   else

@@ -1228,21 +1228,11 @@ TEST(FreeClassFile, PartlyFilledAttributeRecord) {
 // ---------------------------------------------------------------------------
 // The javac fixtures.
 
-const char *const kFixtures[] = {"Hello.class",
-                                 "Hello$Counter.class",
-                                 "Hello$Greeter.class",
-                                 "AbstractBase.class",
-                                 "ArrayOps.class",
-                                 "ArrayOps$1.class",
-                                 "ArrayOps$Visitor.class",
-                                 "Exceptions.class",
-                                 "Exceptions$Resource.class",
-                                 "Shape.class",
-                                 "Switches.class",
-                                 "WideLocals.class"};
+const std::vector<std::string> kFixtures = vt::fixtureNames();
 
 TEST(Fixtures, ReadFromFilesAndPipes) {
-  for (const char *name : kFixtures) {
+  ASSERT_GE(kFixtures.size(), 12u) << "the fixture classes are missing";
+  for (const std::string &name : kFixtures) {
     SCOPED_TRACE(name);
     Bytes data = fileBytes(vt::fixture(name));
     ASSERT_GT(data.size(), 10u);
@@ -1260,7 +1250,7 @@ TEST(Fixtures, ReadFromFilesAndPipes) {
 // number) or ERR_READ (cut inside a byte string, a code array or a skipped
 // attribute); only the whole file is read.
 TEST(Fixtures, TruncationSweep) {
-  for (const char *name : kFixtures) {
+  for (const std::string &name : kFixtures) {
     SCOPED_TRACE(name);
     Bytes data = fileBytes(vt::fixture(name));
     int eofs = 0, reads = 0;

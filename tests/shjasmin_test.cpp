@@ -18,37 +18,7 @@ using cfw::Bytes;
 using cfw::ClassWriter;
 using cfw::ExceptionRow;
 
-// A parsed class file, released at the end of the scope.
-struct Parsed {
-  ClassFile *cf = nullptr;
-  explicit Parsed(const ClassWriter &w) {
-    cfw::FilePtr f = cfw::openBytes(w.bytes());
-    int rc = readClassFile(f.get(), &cf);
-    if (rc != ERR_NONE)
-      ADD_FAILURE() << "readClassFile: " << rc;
-  }
-  explicit Parsed(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-      ADD_FAILURE() << "cannot open " << path;
-      return;
-    }
-    int rc = readClassFile(f, &cf);
-    std::fclose(f);
-    if (rc != ERR_NONE)
-      ADD_FAILURE() << "readClassFile: " << rc;
-  }
-  ~Parsed() {
-    if (cf != nullptr)
-      freeClassFile(cf);
-  }
-  Parsed(const Parsed &) = delete;
-  Parsed &operator=(const Parsed &) = delete;
-  AttributeInfo *code(int method = 0) const {
-    const MethodInfo &m = cf->methods[method];
-    return findAttribute(cf, m.attributes, m.attributes_count, "Code");
-  }
-};
+using vt::Parsed;
 
 // A writer with this class A and super java/lang/Object, ready for a pool
 // and members.

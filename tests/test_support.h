@@ -14,7 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "classfile_writer.h"
 #include "vorpex.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <gtest/gtest.h>
 
 namespace vt {
 
@@ -120,6 +125,54 @@ inline std::string sourcePath(const std::string &relative) {
 inline std::string fixture(const std::string &name) {
   return sourcePath("tests/fixtures/classes/" + name);
 }
+
+// The names of every committed javac fixture class, sorted.
+inline std::vector<std::string> fixtureNames() {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(sourcePath("tests/fixtures/classes").c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, ".class") == 0)
+        names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A parsed class file, released at the end of the scope.
+struct Parsed {
+  ClassFile *cf = nullptr;
+  explicit Parsed(const cfw::ClassWriter &w) {
+    cfw::FilePtr f = cfw::openBytes(w.bytes());
+    int rc = readClassFile(f.get(), &cf);
+    if (rc != ERR_NONE)
+      ADD_FAILURE() << "readClassFile: " << rc;
+  }
+  explicit Parsed(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+      ADD_FAILURE() << "cannot open " << path;
+      return;
+    }
+    int rc = readClassFile(f, &cf);
+    std::fclose(f);
+    if (rc != ERR_NONE)
+      ADD_FAILURE() << "readClassFile: " << rc;
+  }
+  ~Parsed() {
+    if (cf != nullptr)
+      freeClassFile(cf);
+  }
+  Parsed(const Parsed &) = delete;
+  Parsed &operator=(const Parsed &) = delete;
+  // The Code attribute of method number `method`.
+  AttributeInfo *code(int method = 0) const {
+    const MethodInfo &m = cf->methods[method];
+    return findAttribute(cf, m.attributes, m.attributes_count, "Code");
+  }
+};
 
 } // namespace vt
 

@@ -349,18 +349,7 @@ std::string summaryOf(const std::string &data) {
          "\nMethod attributes:\n------------------\n" + methods;
 }
 
-const char *const kFixtures[] = {"Hello.class",
-                                 "Hello$Counter.class",
-                                 "Hello$Greeter.class",
-                                 "AbstractBase.class",
-                                 "ArrayOps.class",
-                                 "ArrayOps$1.class",
-                                 "ArrayOps$Visitor.class",
-                                 "Exceptions.class",
-                                 "Exceptions$Resource.class",
-                                 "Shape.class",
-                                 "Switches.class",
-                                 "WideLocals.class"};
+const std::vector<std::string> kFixtures = vt::fixtureNames();
 
 std::string openError(const std::string &name) {
   return "Vorpex: Error: Can't open file \"" + name + "\"\n";
@@ -626,8 +615,9 @@ TEST(Driver, AttributeSummaryListsOnlyClassAndMethodAttributes) {
 }
 
 TEST(Driver, AttributeSummaryOfEveryFixture) {
+  ASSERT_GE(kFixtures.size(), 12u) << "the fixture classes are missing";
   TempDir dir;
-  for (const char *name : kFixtures) {
+  for (const std::string &name : kFixtures) {
     SCOPED_TRACE(name);
     dir.putFixture(name);
     vt::Run r = dir.run({"-a", name});
@@ -939,7 +929,7 @@ TEST(Driver, DashLaterIsAFileName) {
 // InnerClasses attributes must still be skipped (cat X.class | vorpex -).
 TEST(Driver, StandardInputFromAPipe) {
   TempDir dir;
-  for (const char *name : kFixtures) {
+  for (const std::string &name : kFixtures) {
     SCOPED_TRACE(name);
     const std::string data = vt::readFile(vt::fixture(name));
     for (const Args &opts :
