@@ -144,6 +144,9 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       // later entry either.
       if (strncmp(reinterpret_cast<const char *>(p), "java/", 5) != 0)
         break;
+      // The first byte after "java/" tells most entries apart cheaply.
+      if (p[5] != static_cast<unsigned char>(packages[i][5]))
+        continue;
       size_t n = strlen(packages[i]);
       // strncmp stops at the text's NUL when count runs past it.
       if (n <= left &&
