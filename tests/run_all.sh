@@ -40,8 +40,8 @@ run_build() { # name, extra cmake arguments...
 }
 
 mkdir -p build
-run_build release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON -DVORPEX_FUZZ=ON
+run_build release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPEX_TESTS=ON -DVORPEX_SANITIZE=OFF -DVORPEX_FUZZ=OFF
+run_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON -DVORPEX_FUZZ=ON -DVORPEX_TESTS=ON
 
 echo
 echo "Summary: $passed passed, $failed failed, $skipped skipped"
