@@ -117,12 +117,15 @@ else
   # the same length.
   procs=$(printf '%s\0' "${files[@]}" | xargs -0 -s "$xargs_size" sh -c 'echo' "$vorpex" | wc -l)
 fi
-# Runs a command over the whole corpus (or the given files after --).
+# Runs a command over the whole corpus, or over the files given after "--"
+# (a "--" with nothing after it: the command alone).
 over() { # command... [-- files...]
   local -a cmd=() list=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmd+=("$1"); shift; done
   if [ $# -gt 0 ]; then shift; list=("$@"); else list=("${files[@]}"); fi
-  if [ "$split" -eq 0 ]; then
+  if [ ${#list[@]} -eq 0 ]; then
+    "${cmd[@]}"
+  elif [ "$split" -eq 0 ]; then
     "${cmd[@]}" "${list[@]}"
   else
     printf '%s\0' "${list[@]}" | xargs -0 -s "$xargs_size" "${cmd[@]}"
@@ -157,15 +160,28 @@ timed() { # runs command... [-- files]
 : >"$bdir/times"
 
 note "corpus: $nfiles classes, $in_bytes bytes; $runs runs per command"
-out_default=$(over "$vorpex" 2>/dev/null | wc -c)
-out_jasmin=$(over "$vorpex" -o jasmin 2>/dev/null | wc -c)
+out_default=$(over "$vorpex" 2>"$bdir/stderr.default" | wc -c)
+out_jasmin=$(over "$vorpex" -o jasmin 2>"$bdir/stderr.jasmin" | wc -c)
+for mode in default jasmin; do
+  if [ -s "$bdir/stderr.$mode" ]; then
+    note "warning: the $mode listing of the corpus writes diagnostics (first lines below; all in $bdir/stderr.$mode)"
+    head -n 3 "$bdir/stderr.$mode" >&2
+  fi
+done
 
 note "timing vorpex"
 t_default=$(timed "$runs" "$vorpex")
 t_jasmin=$(timed "$runs" "$vorpex" -o jasmin)
 note "timing the I/O floor"
-t_floor_default=$(timed "$runs" "$floor" "$out_default")
-t_floor_jasmin=$(timed "$runs" "$floor" "$out_jasmin")
+if [ "$split" -eq 0 ]; then
+  t_floor_default=$(timed "$runs" "$floor" "$out_default")
+  t_floor_jasmin=$(timed "$runs" "$floor" "$out_jasmin")
+else # one process, taking the names on its input
+  printf '%s\0' "${files[@]}" >"$bdir/list"
+  floor_list() { "$floor" "$1" -0 <"$bdir/list"; }
+  t_floor_default=$(timed "$runs" floor_list "$out_default" -- )
+  t_floor_jasmin=$(timed "$runs" floor_list "$out_jasmin" -- )
+fi
 
 javap_line="javap: not run (-n)"
 t_javap=""
@@ -220,12 +236,16 @@ if [ -x /usr/bin/time ]; then
     fi
     tail -n 1 "$bdir/rss"
   }
-  few=("${files[@]:0:10}")
+  # The corpus listed twice has twice the files and the same largest class.
+  twice=("${files[@]}" "${files[@]}")
+  largest=$(stat -c '%s %n' -- "${files[@]}" | sort -n | tail -n 1 | cut -d' ' -f2)
   m_default=$(rss "$vorpex")
-  m_default_few=$(rss "$vorpex" -- "${few[@]}")
+  m_default_twice=$(rss "$vorpex" -- "${twice[@]}")
+  m_default_big=$(rss "$vorpex" -- "$largest")
   m_jasmin=$(rss "$vorpex" -o jasmin)
-  m_jasmin_few=$(rss "$vorpex" -o jasmin -- "${few[@]}")
-  mem_line="peak RSS (KiB): default $m_default (first 10 classes: $m_default_few), jasmin $m_jasmin (first 10 classes: $m_jasmin_few)"
+  m_jasmin_twice=$(rss "$vorpex" -o jasmin -- "${twice[@]}")
+  m_jasmin_big=$(rss "$vorpex" -o jasmin -- "$largest")
+  mem_line="peak RSS (KiB), corpus / corpus twice over / largest class alone ($largest, $(stat -c %s "$largest") bytes): default $m_default / $m_default_twice / $m_default_big, jasmin $m_jasmin / $m_jasmin_twice / $m_jasmin_big"
 fi
 
 # --- Instructions per input byte. --------------------------------------------
@@ -237,12 +257,13 @@ if [ "$do_callgrind" -eq 1 ]; then
     cg_files=()
     for ((i = 0; i < nfiles; i += cg_step)); do cg_files+=("${files[i]}"); done
     cg_bytes=$(cat -- "${cg_files[@]}" | wc -c)
-    count() { # name, options...
-      local name=$1 out="$bdir/callgrind.$1.out"
+    count() { # name, options...: instructions summed over the run's processes
+      local name=$1
       shift
-      over valgrind --tool=callgrind --callgrind-out-file="$out" "$vorpex" "$@" -- "${cg_files[@]}" \
-        >/dev/null 2>"$bdir/callgrind.$name.log" || true
-      awk '/^(summary|totals):/ { print $2; exit }' "$out"
+      rm -f "$bdir/callgrind.$name".*
+      over valgrind --tool=callgrind --callgrind-out-file="$bdir/callgrind.$name.%p.out" \
+        "$vorpex" "$@" -- "${cg_files[@]}" >/dev/null 2>"$bdir/callgrind.$name.log" || true
+      awk '/^(summary|totals):/ { s += $2; nextfile } END { printf "%.0f\n", s }' "$bdir/callgrind.$name".*.out
     }
     note "counting instructions with callgrind on ${#cg_files[@]} classes"
     ir_default=$(count default)
@@ -251,6 +272,24 @@ if [ "$do_callgrind" -eq 1 ]; then
     [ "$cg_step" -eq 1 ] || what="every ${cg_step}th class: ${#cg_files[@]} classes, $cg_bytes bytes"
     cg_line="instructions per input byte ($what): default $(ratio "$ir_default" "$cg_bytes") ($ir_default), jasmin $(ratio "$ir_jasmin" "$cg_bytes") ($ir_jasmin)"
   fi
+fi
+
+# --- Peak heap: exact where the resident set is not. --------------------------
+heap_line="peak heap: not measured (valgrind not found, or -g)"
+if [ "$do_callgrind" -eq 1 ] && command -v valgrind >/dev/null; then
+  heap() { # options... [-- files]: the largest heap in use at any moment
+    rm -f "$bdir"/massif.*.out
+    over valgrind --tool=massif --massif-out-file="$bdir/massif.%p.out" "$vorpex" "$@" \
+      >/dev/null 2>&1 || true
+    awk -F= '/^mem_heap_B=/ && $2 > m { m = $2 } END { print m + 0 }' "$bdir"/massif.*.out
+  }
+  note "measuring the peak heap with massif"
+  twice=("${files[@]}" "${files[@]}")
+  h_default=$(heap)
+  h_default_twice=$(heap -- "${twice[@]}")
+  h_jasmin=$(heap -o jasmin)
+  h_jasmin_twice=$(heap -o jasmin -- "${twice[@]}")
+  heap_line="peak heap (bytes, massif), corpus / corpus twice over: default $h_default / $h_default_twice, jasmin $h_jasmin / $h_jasmin_twice"
 fi
 
 # --- Report. -----------------------------------------------------------------
@@ -272,7 +311,8 @@ if [ -n "$t_javap" ]; then
 fi
 say "vorpex / floor: $(ratio "$t_default" "$t_floor_default") (default), $(ratio "$t_jasmin" "$t_floor_jasmin") (jasmin)   [aim: 4]"
 say "$mem_line"
+say "$heap_line"
 say "$cg_line"
-if [ "$do_callgrind" -eq 1 ] && [ -f "$bdir/callgrind.default.out" ]; then
-  say "profiles: callgrind_annotate $bdir/callgrind.default.out (and callgrind.jasmin.out)"
+if [ "$do_callgrind" -eq 1 ] && [ -n "${ir_default:-}" ]; then
+  say "profiles: callgrind_annotate $bdir/callgrind.default.*.out (and callgrind.jasmin.*.out)"
 fi
