@@ -227,9 +227,7 @@ const char *showFieldType(const char *pos) {
   case 'Z': fputs_unlocked("boolean", stdout); break;
   case 'L': {
     // An unterminated class type writes what is there, up to the text's end.
-    const char *end = pos + 1;
-    while (*end != ';' && *end != '\0')
-      end++;
+    const char *end = strchrnul(pos + 1, ';');
     size_t n = static_cast<size_t>(end - (pos + 1));
     _showUtf8(pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), 1);
     return end; // the ';', or the NUL of an unterminated type

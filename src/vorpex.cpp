@@ -154,6 +154,11 @@ static int runVorpex(int argc, char **argv) {
       if (!endsWithClass(buf))
         buf += ".class";
       in = fopen(buf.c_str(), "rb");
+      if (in != nullptr) {
+        // One file is open at a time, so one input buffer serves them all.
+        static char in_buffer[1 << 16];
+        setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
+      }
       if (in == nullptr) {
         fprintf(errfile, "Vorpex: Error: %s \"%s\"\n", err_string[ERR_OPEN],
                 buf.c_str());
