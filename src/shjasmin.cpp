@@ -49,11 +49,15 @@ struct RowCursor {
   long last = -1;                      // the offset asked about last
   uint32_t next = 0;                   // first row not yet passed
   uint32_t at = 0; // exception rows: where the last one went
+};
+// Line and local-variable rows are read in start_pc order.
+struct SortedRowCursor : RowCursor {
   const AttributeInfo *table = nullptr;
   // Row numbers in start_pc order, table order among equal start_pcs.
   uint16_t order[65536];
 };
-static RowCursor lines, locals, catches;
+static SortedRowCursor lines, locals;
+static RowCursor catches;
 
 // True when the cursor had to start again for this call.
 static bool restart(RowCursor &c, const AttributeInfo *code, int offset) {
@@ -68,7 +72,7 @@ static bool restart(RowCursor &c, const AttributeInfo *code, int offset) {
 }
 
 template <typename Row>
-static void sortRows(RowCursor &c, const Row *rows, uint16_t count) {
+static void sortRows(SortedRowCursor &c, const Row *rows, uint16_t count) {
   for (uint32_t i = 0; i < count; i++)
     c.order[i] = static_cast<uint16_t>(i);
   std::stable_sort(c.order, c.order + count, [rows](uint16_t a, uint16_t b) {
@@ -77,7 +81,7 @@ static void sortRows(RowCursor &c, const Row *rows, uint16_t count) {
 }
 
 void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
-  RowCursor &c = lines;
+  SortedRowCursor &c = lines;
   if (restart(c, code, offset)) {
     c.table = findAttribute(cf, code->attributes, code->attributes_count,
                             "LineNumberTable");
@@ -98,7 +102,7 @@ void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
 
 void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
                                   int offset) {
-  RowCursor &c = locals;
+  SortedRowCursor &c = locals;
   if (restart(c, code, offset)) {
     c.table = findAttribute(cf, code->attributes, code->attributes_count,
                             "LocalVariableTable");
