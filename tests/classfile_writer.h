@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,18 @@ inline void u4(Bytes &out, uint32_t v) {
 }
 inline void append(Bytes &out, const Bytes &more) {
   out.insert(out.end(), more.begin(), more.end());
+}
+// A 32-bit big-endian value, e.g. a switch operand inside a code array.
+inline Bytes be4(uint32_t v) {
+  Bytes b;
+  u4(b, v);
+  return b;
+}
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes &p : parts)
+    append(out, p);
+  return out;
 }
 
 enum : uint8_t {
@@ -314,20 +327,25 @@ private:
 
 // --- Getting the bytes to a reader ----------------------------------------
 
+// A new empty directory under $TMPDIR (or /tmp) whose name starts with stem.
+inline std::string makeTempDir(const std::string &stem) {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data()))
+    throw std::runtime_error("mkdtemp failed");
+  return buffer.data();
+}
+
 // A file holding the bytes, named fileName inside a fresh temporary
 // directory; both are removed when the object goes.
 class TempFile {
 public:
   explicit TempFile(const Bytes &data,
                     const std::string &fileName = "T.class") {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/cfw.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-      throw std::runtime_error("mkdtemp failed");
-    dir_ = buffer.data();
+    dir_ = makeTempDir("cfw");
     path_ = dir_ + "/" + fileName;
     FILE *f = std::fopen(path_.c_str(), "wb");
     bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();

@@ -11,8 +11,10 @@
 
 namespace {
 
+using cfw::be4;
 using cfw::Bytes;
 using cfw::ClassWriter;
+using cfw::concat;
 using cfw::ExceptionRow;
 using cfw::LocalRow;
 
@@ -66,19 +68,6 @@ Collected collect(ClassFile *cf, AttributeInfo *code) {
   EXPECT_LE(n, c.bound);
   c.table.assign(room.begin(), room.begin() + n);
   return c;
-}
-
-Bytes be4(int32_t v) {
-  Bytes b;
-  cfw::u4(b, static_cast<uint32_t>(v));
-  return b;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes &p : parts)
-    cfw::append(out, p);
-  return out;
 }
 
 // offset 0 iload_1, 1 ifeq +7, 4 iconst_1, 5 goto +4, 8 iconst_0, 9 ireturn

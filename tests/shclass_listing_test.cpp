@@ -14,8 +14,10 @@
 
 namespace {
 
+using cfw::be4;
 using cfw::Bytes;
 using cfw::ClassWriter;
+using cfw::concat;
 
 // A model read from the writer's bytes, released at the end of the scope.
 struct Model {
@@ -69,16 +71,6 @@ std::string banner() {
 }
 
 Bytes be2(uint16_t v) { return {uint8_t(v >> 8), uint8_t(v)}; }
-Bytes be4(uint32_t v) {
-  return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes &p : parts)
-    cfw::append(out, p);
-  return out;
-}
-
 struct CodeCase {
   const char *what;
   Bytes code;
@@ -95,7 +87,7 @@ void expectListings(const std::vector<CodeCase> &cases,
 // The bytecode listing.
 
 TEST(ShowCode, ListsTheSeventyFiveByteExampleByteForByte) {
-  const Bytes code = cat({
+  const Bytes code = concat({
       {0x03, 0x3C, 0x1B, 0x10, 0x0A},
       {0xA2, 0x00, 0x09},
       {0x84, 0x01, 0xFF},
@@ -238,21 +230,21 @@ TEST(ShowCode, SkipsSwitchPaddingAtEveryAlignment) {
       head += "    " + std::to_string(i) + " nop\n";
     std::string pos = "    " + std::to_string(at);
 
-    Bytes table = cat({nops,
-                       {0xAA},
-                       pad,
-                       be4(uint32_t(20 - at)),
-                       be4(0),
-                       be4(0),
-                       be4(uint32_t(19 - at)),
-                       {0xB1}});
+    Bytes table = concat({nops,
+                          {0xAA},
+                          pad,
+                          be4(uint32_t(20 - at)),
+                          be4(0),
+                          be4(0),
+                          be4(uint32_t(19 - at)),
+                          {0xB1}});
     EXPECT_EQ(listCode(table), head + pos +
                                    " tableswitch 0 to 0: default=20\n"
                                    "              0: 19\n"
                                    "   20 return");
 
     Bytes lookup =
-        cat({nops, {0xAB}, pad, be4(uint32_t(12 - at)), be4(0), {0xB1}});
+        concat({nops, {0xAB}, pad, be4(uint32_t(12 - at)), be4(0), {0xB1}});
     EXPECT_EQ(listCode(lookup), head + pos +
                                     " lookupswitch 0 items: default=12\n"
                                     "   12 return");
@@ -262,29 +254,29 @@ TEST(ShowCode, SkipsSwitchPaddingAtEveryAlignment) {
 TEST(ShowCode, ListsSwitchRowsKeysAndTargets) {
   expectListings({
       {"one row, negative key, default before 0",
-       cat({{0xAA, 0, 0, 0},
-            be4(0xFFFFFFFF),
-            be4(uint32_t(-7)),
-            be4(uint32_t(-7)),
-            be4(20),
-            {0xB1}}),
+       concat({{0xAA, 0, 0, 0},
+               be4(0xFFFFFFFF),
+               be4(uint32_t(-7)),
+               be4(uint32_t(-7)),
+               be4(20),
+               {0xB1}}),
        "    0 tableswitch -7 to -7: default=4294967295\n"
        "             -7: 20\n"
        "   20 return"},
       {"high one below low: no rows",
-       cat({{0x00, 0xAA, 0, 0}, be4(15), be4(5), be4(4), {0xB1}}),
+       concat({{0x00, 0xAA, 0, 0}, be4(15), be4(5), be4(4), {0xB1}}),
        "    0 nop\n"
        "    1 tableswitch 5 to 4: default=16\n"
        "   16 return"},
       {"keys wider than five columns",
-       cat({{0xAB, 0, 0, 0},
-            be4(28),
-            be4(2),
-            be4(uint32_t(-100000)),
-            be4(28),
-            be4(0x7FFFFFFF),
-            be4(0xFFFFFFFF),
-            {0xB1}}),
+       concat({{0xAB, 0, 0, 0},
+               be4(28),
+               be4(2),
+               be4(uint32_t(-100000)),
+               be4(28),
+               be4(0x7FFFFFFF),
+               be4(0xFFFFFFFF),
+               {0xB1}}),
        "    0 lookupswitch 2 items: default=28\n"
        "          -100000: 28\n"
        "          2147483647: 4294967295\n"
@@ -316,29 +308,32 @@ TEST(ShowCode, StopsTheBodyAtAnIncompleteOrMalformedInstruction) {
        {0x00, 0xC5, 0x00, 0x01},
        "    0 nop"},
       {"newarray without type", {0x00, 0xBC}, "    0 nop"},
-      {"tableswitch head cut", cat({{0x00, 0xAA, 0, 0}, be4(0), be4(0)}),
+      {"tableswitch head cut", concat({{0x00, 0xAA, 0, 0}, be4(0), be4(0)}),
        "    0 nop"},
       {"tableswitch table past the end",
-       cat({{0x00, 0xAA, 0, 0}, be4(0), be4(0), be4(1), be4(0)}), "    0 nop"},
+       concat({{0x00, 0xAA, 0, 0}, be4(0), be4(0), be4(1), be4(0)}),
+       "    0 nop"},
       {"tableswitch high below low - 1",
-       cat({{0x00, 0xAA, 0, 0}, be4(0), be4(5), be4(3), {0xB1, 0xB1}}),
+       concat({{0x00, 0xAA, 0, 0}, be4(0), be4(5), be4(3), {0xB1, 0xB1}}),
        "    0 nop"},
       {"tableswitch over the whole int range",
-       cat({{0x00, 0xAA, 0, 0},
-            be4(0),
-            be4(0x80000000),
-            be4(0x7FFFFFFF),
-            {0xB1}}),
+       concat({{0x00, 0xAA, 0, 0},
+               be4(0),
+               be4(0x80000000),
+               be4(0x7FFFFFFF),
+               {0xB1}}),
        "    0 nop"},
-      {"lookupswitch head cut", cat({{0x00, 0xAB, 0, 0}, be4(0), {0, 0}}),
+      {"lookupswitch head cut", concat({{0x00, 0xAB, 0, 0}, be4(0), {0, 0}}),
        "    0 nop"},
       {"lookupswitch negative count",
-       cat({{0x00, 0xAB, 0, 0}, be4(0), be4(0xFFFFFFFF), {0xB1, 0xB1}}),
+       concat({{0x00, 0xAB, 0, 0}, be4(0), be4(0xFFFFFFFF), {0xB1, 0xB1}}),
        "    0 nop"},
       {"lookupswitch pairs past the end",
-       cat({{0x00, 0xAB, 0, 0}, be4(0), be4(2), be4(1), be4(1)}), "    0 nop"},
+       concat({{0x00, 0xAB, 0, 0}, be4(0), be4(2), be4(1), be4(1)}),
+       "    0 nop"},
       {"lookupswitch huge count",
-       cat({{0x00, 0xAB, 0, 0}, be4(0), be4(0x7FFFFFFF), {0xB1}}), "    0 nop"},
+       concat({{0x00, 0xAB, 0, 0}, be4(0), be4(0x7FFFFFFF), {0xB1}}),
+       "    0 nop"},
   });
 }
 
@@ -362,7 +357,7 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
       w.interfaceMethodref("java/util/Enumeration", "hasMoreElements", "()Z");
   uint16_t nat = w.nameAndType("count", "I");
   ASSERT_LT(nat, 256);
-  auto ldcw = [](uint16_t index) { return cat({{0x13}, be2(index)}); };
+  auto ldcw = [](uint16_t index) { return concat({{0x13}, be2(index)}); };
   auto n = [](uint16_t index) { return std::to_string(index); };
 
   expectListings(
@@ -373,11 +368,11 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
            "    0 ldc_w #" + n(integer) + " <Int -5>"},
           {"Float", ldcw(single),
            "    0 ldc_w #" + n(single) + " <Float 1.500000>"},
-          {"Long", cat({{0x14}, be2(wide)}),
+          {"Long", concat({{0x14}, be2(wide)}),
            "    0 ldc2_w #" + n(wide) + " <Long -2>"},
           {"slot after a Long", ldcw(uint16_t(wide + 1)),
            "    0 ldc_w #" + n(uint16_t(wide + 1)) + " <Unknown tag: 0>"},
-          {"Double", cat({{0x14}, be2(nan)}),
+          {"Double", concat({{0x14}, be2(nan)}),
            "    0 ldc2_w #" + n(nan) + " <Double NaN>"},
           {"Class", ldcw(klass),
            "    0 ldc_w #" + n(klass) + " <Class String>"},
@@ -402,7 +397,7 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
            "    0 ldc #255 <Unknown tag: 0>"},
           {"two-byte index past the pool", ldcw(0xFFFF),
            "    0 ldc_w #65535 <Unknown tag: 0>"},
-          {"multianewarray", cat({{0xC5}, be2(array), {0x02}}),
+          {"multianewarray", concat({{0xC5}, be2(array), {0x02}}),
            "    0 multianewarray #" + n(array) + " dim 2 <Class int[][]>"},
       },
       w);
@@ -415,7 +410,7 @@ TEST(ShowOpConstant, NamesTheKindOfEveryConstant) {
       {0xBB, "new"},           {0xBD, "anewarray"},     {0xC0, "checkcast"},
       {0xC1, "instanceof"}};
   for (const auto &[op, name] : opcodes)
-    EXPECT_EQ(listCode(w, cat({{op}, be2(field)})),
+    EXPECT_EQ(listCode(w, concat({{op}, be2(field)})),
               std::string("    0 ") + name + " #" + n(field) +
                   " <Field System.out:PrintStream>")
         << name;
@@ -427,7 +422,7 @@ TEST(ShowOpConstant, WritesInvokeinterfaceCountAndReservedByte) {
   std::string ref =
       " #" + std::to_string(iface) + " <InterfaceMethod Runnable.run():void>";
   auto call = [&](uint8_t count, uint8_t reserved) {
-    return cat({{0xB9}, be2(iface), {count, reserved}});
+    return concat({{0xB9}, be2(iface), {count, reserved}});
   };
   expectListings(
       {
@@ -490,7 +485,7 @@ ClassWriter layoutClass(uint16_t *helperRef) {
   uint16_t thisName = w.utf8("this");
   uint16_t thisType = w.utf8("Ldemo/Hello;");
   Bytes locals = w.localVariableTable({{0, 8, thisName, thisType, 0}});
-  Bytes runCode = cat(
+  Bytes runCode = concat(
       {{0x2A, 0xB6}, be2(helper), {0xB1, 0x00, 0x00, 0x4B, 0xB1, 0x4B, 0xB1}});
   Bytes run = w.code(2, 1, runCode, {{0, 4, 7, 0}, {0, 4, 9, exception}},
                      {lines, locals});

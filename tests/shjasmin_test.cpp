@@ -14,8 +14,10 @@
 
 namespace {
 
+using cfw::be4;
 using cfw::Bytes;
 using cfw::ClassWriter;
+using cfw::concat;
 using cfw::ExceptionRow;
 
 using vt::Parsed;
@@ -57,19 +59,6 @@ std::string body(const Bytes &bytecode,
   ClassWriter w = classA();
   addBody(w, bytecode, table);
   return body(w);
-}
-
-Bytes be4(int32_t v) {
-  Bytes b;
-  cfw::u4(b, static_cast<uint32_t>(v));
-  return b;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes &p : parts)
-    cfw::append(out, p);
-  return out;
 }
 
 uint8_t hi(uint16_t v) { return uint8_t(v >> 8); }

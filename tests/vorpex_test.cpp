@@ -36,16 +36,7 @@ using Args = std::vector<std::string>;
 // A fresh directory for one test, removed with everything in it.
 class TempDir {
 public:
-  TempDir() {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/vorpex_e2e.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-      throw std::runtime_error("mkdtemp failed");
-    dir_ = buffer.data();
-  }
+  TempDir() { dir_ = cfw::makeTempDir("vorpex_e2e"); }
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(dir_, ec);
