@@ -16,4 +16,5 @@ const char *const err_string[ERR_COUNT] = {
     "Could not allocate enough memory",    // ERR_NO_MEMORY
     "Undefined field type",                // ERR_FIELD_TYPE
     "Undefined opcode",                    // ERR_OPCODE
+    "Cannot write output",                 // ERR_WRITE
 };

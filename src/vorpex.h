@@ -3,8 +3,10 @@
 #ifndef VORPEX_H
 #define VORPEX_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Error codes. err_string[] holds one message per code, in the same order;
@@ -24,7 +26,8 @@ enum {
   ERR_NO_MEMORY = 11,
   ERR_FIELD_TYPE = 12,
   ERR_OPCODE = 13,
-  ERR_COUNT = 14
+  ERR_WRITE = 14,
+  ERR_COUNT = 15
 };
 extern const char *const err_string[ERR_COUNT];
 
@@ -143,6 +146,31 @@ struct ClassFile {
   uint16_t attributes_count;
   AttributeInfo **attributes;
 };
+
+// ---------------------------------------------------------------------------
+// output: every byte of listing text on standard output goes through one
+// buffer, handed to the system in large writes. Nothing on the listing path
+// writes through stdio.
+void out_init(int fd); // the descriptor the buffer is written to
+// Collects the text in *sink instead (tests); null goes back to the
+// descriptor.
+void out_to_memory(std::string *sink);
+// Hands everything buffered to the system; ERR_WRITE when it fails.
+[[nodiscard]] int out_flush();
+void out_bytes(const char *text, size_t n);
+void out_str(const char *text);
+void out_char(char c);
+void out_u(uint32_t v);    // %u
+void out_d(int32_t v);     // %d
+void out_u5(uint32_t v);   // %5u
+void out_d5(int32_t v);    // %5d
+void out_oct3(unsigned v); // %03o
+void out_hex4(unsigned v); // %04X
+void out_hex2(unsigned v); // %02X
+void out_i64(int64_t v);   // decimal text of a 64-bit value
+void out_f(double v);      // %f
+// A diagnostic on errfile, after the listing text written so far.
+void diag(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---------------------------------------------------------------------------
 // vorpex: banners (the build date is the compiler's __DATE__).

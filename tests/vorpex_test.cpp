@@ -377,6 +377,7 @@ TEST(ErrString, EveryMessage) {
       "Could not allocate enough memory",
       "Undefined field type",
       "Undefined opcode",
+      "Cannot write output",
   };
   for (int i = 0; i < ERR_COUNT; i++)
     EXPECT_STREQ(err_string[i], expected[i]) << "code " << i;
