@@ -61,7 +61,15 @@ enum {
   CONSTANT_Fieldref = 9,
   CONSTANT_Methodref = 10,
   CONSTANT_InterfaceMethodref = 11,
-  CONSTANT_NameAndType = 12
+  CONSTANT_NameAndType = 12,
+  // The later kinds: a pool that holds one of them gives the class the
+  // later meanings (0xBA is invokedynamic).
+  CONSTANT_MethodHandle = 15,
+  CONSTANT_MethodType = 16,
+  CONSTANT_Dynamic = 17,
+  CONSTANT_InvokeDynamic = 18,
+  CONSTANT_Module = 19,
+  CONSTANT_Package = 20
 };
 
 struct ConstantPoolEntry {
@@ -129,6 +137,7 @@ struct FieldInfo {
 typedef FieldInfo MethodInfo;
 
 struct ClassFile {
+  bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
   uint32_t magic;
   uint16_t minor_version;
   uint16_t major_version;
