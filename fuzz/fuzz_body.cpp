@@ -4,15 +4,17 @@
 #include "vorpex.h"
 
 #include <cstdio>
+#include <string>
 
 static FILE *sink;
+static std::string listing;
 
 static void openSinks() {
   if (sink != nullptr)
     return;
-  // Listings go nowhere; what matters is that producing them is safe.
-  if (freopen("/dev/null", "w", stdout) == nullptr)
-    return;
+  // Listings go to memory and are dropped; what matters is that producing
+  // them is safe.
+  out_to_memory(&listing);
   sink = fopen("/dev/null", "w");
 }
 
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int word : words) {
     options = word;
     (void)showClassFile(cf);
+    (void)out_flush();
+    listing.clear();
   }
   freeClassFile(cf);
   return 0;

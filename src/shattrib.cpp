@@ -10,28 +10,37 @@ void showAttributeConstantValue(ClassFile *cf, AttributeInfo *a) {
 }
 
 void showAttributeExceptions(ClassFile *cf, AttributeInfo *a) {
-  fputs_unlocked("    throws ", stdout);
+  out_str("    throws ");
   for (uint16_t i = 0; i < a->number_of_exceptions; i++) {
     if (i != 0)
-      fputs_unlocked(",\n           ", stdout);
+      out_str(",\n           ");
     showConstantClass(cf, a->exception_index_table[i]);
   }
 }
 
 void showAttributeCode(ClassFile *cf, AttributeInfo *a) {
-  printf(">> max_stack=%u, max_locals=%u <<\n", a->max_stack, a->max_locals);
+  out_str(">> max_stack=");
+  out_u(a->max_stack);
+  out_str(", max_locals=");
+  out_u(a->max_locals);
+  out_str(" <<\n");
   showCode(cf, a);
   if (a->exception_table_length != 0) {
-    fputs_unlocked("\nException table:\n   from   to  target type", stdout);
+    out_str("\nException table:\n   from   to  target type");
     for (uint16_t i = 0; i < a->exception_table_length; i++) {
       const ExceptionTableEntry *e = &a->exception_table[i];
-      printf("\n %5u %5u %5u", e->start_pc, e->end_pc, e->handler_pc);
+      out_str("\n ");
+      out_u5(e->start_pc);
+      out_char(' ');
+      out_u5(e->end_pc);
+      out_char(' ');
+      out_u5(e->handler_pc);
       if (e->catch_type != 0) {
-        fputs_unlocked("   <Class ", stdout);
+        out_str("   <Class ");
         showConstant(cf, e->catch_type);
-        putchar_unlocked('>');
+        out_char('>');
       } else {
-        fputs_unlocked("   any", stdout);
+        out_str("   any");
       }
     }
   }
@@ -39,30 +48,39 @@ void showAttributeCode(ClassFile *cf, AttributeInfo *a) {
   for (uint16_t i = 0; i < a->attributes_count; i++) {
     AttributeInfo *nested = a->attributes[i];
     if ((options & OPT_LVT) && isAttribute(cf, nested, "LocalVariableTable")) {
-      putchar_unlocked('\n');
+      out_char('\n');
       showAttributeLocalVariableTable(cf, nested);
     } else if ((options & OPT_LNT) &&
                isAttribute(cf, nested, "LineNumberTable")) {
-      putchar_unlocked('\n');
+      out_char('\n');
       showAttributeLineNumberTable(cf, nested);
     }
   }
 }
 
 void showAttributeLineNumberTable(ClassFile *, AttributeInfo *a) {
-  fputs_unlocked("Line number table:\n    pc   line", stdout);
-  for (uint16_t i = 0; i < a->line_number_table_length; i++)
-    printf("\n %5u  %5u", a->line_number_table[i].start_pc,
-           a->line_number_table[i].line_number);
+  out_str("Line number table:\n    pc   line");
+  for (uint16_t i = 0; i < a->line_number_table_length; i++) {
+    out_str("\n ");
+    out_u5(a->line_number_table[i].start_pc);
+    out_str("  ");
+    out_u5(a->line_number_table[i].line_number);
+  }
 }
 
 void showAttributeLocalVariableTable(ClassFile *cf, AttributeInfo *a) {
-  fputs_unlocked("Local variable table:\n  start length   slot", stdout);
+  out_str("Local variable table:\n  start length   slot");
   for (uint16_t i = 0; i < a->local_variable_table_length; i++) {
     const LocalVariableEntry *e = &a->local_variable_table[i];
-    printf("\n %5u  %5u  %5u  ", e->start_pc, e->length, e->index);
+    out_str("\n ");
+    out_u5(e->start_pc);
+    out_str("  ");
+    out_u5(e->length);
+    out_str("  ");
+    out_u5(e->index);
+    out_str("  ");
     showConstantUtf8(cf, e->name_index, 0);
-    putchar_unlocked(':');
+    out_char(':');
     showDescriptorNoArgs(cf, e->descriptor_index);
   }
 }

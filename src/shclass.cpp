@@ -107,16 +107,16 @@ static constexpr struct {
 void showAccessFlags(uint16_t flags) {
   for (const auto &m : modifier_words)
     if (flags & m.bit)
-      fputs_unlocked(m.word, stdout);
+      out_str(m.word);
 }
 
 void showClassModifiers(uint16_t flags) {
   if (flags & 0x0001)
-    fputs_unlocked("public ", stdout);
+    out_str("public ");
   if (flags & 0x0010)
-    fputs_unlocked("final ", stdout);
+    out_str("final ");
   if (flags & 0x0400)
-    fputs_unlocked("abstract ", stdout);
+    out_str("abstract ");
 }
 
 // Bytes below 0x80 that are written as they stand ('/' is one only when the
@@ -167,22 +167,23 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
         p++;
         left--;
       } while (left > 0 && (plain_bytes[*p] || (*p == '/' && !sourceForm)));
-      fwrite_unlocked(run, 1, static_cast<size_t>(p - run), stdout);
+      out_bytes(reinterpret_cast<const char *>(run),
+                static_cast<size_t>(p - run));
       continue;
     }
     if (c < 0x80) {
       p++;
       left--;
       switch (c) {
-      case 0x08: fputs_unlocked("\\b", stdout); break;
-      case 0x09: fputs_unlocked("\\t", stdout); break;
-      case 0x0A: fputs_unlocked("\\n", stdout); break;
-      case 0x0C: fputs_unlocked("\\f", stdout); break;
-      case 0x0D: fputs_unlocked("\\r", stdout); break;
-      case '"': fputs_unlocked("\\\"", stdout); break;
-      case '\'': fputs_unlocked("\\'", stdout); break;
-      case '\\': fputs_unlocked("\\\\", stdout); break;
-      default: putchar_unlocked('.'); break; // '/' in display form
+      case 0x08: out_str("\\b"); break;
+      case 0x09: out_str("\\t"); break;
+      case 0x0A: out_str("\\n"); break;
+      case 0x0C: out_str("\\f"); break;
+      case 0x0D: out_str("\\r"); break;
+      case '"': out_str("\\\""); break;
+      case '\'': out_str("\\'"); break;
+      case '\\': out_str("\\\\"); break;
+      default: out_char('.'); break; // '/' in display form
       }
       continue;
     }
@@ -197,10 +198,17 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       }
     if (size == 2) {
       unsigned v = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-      printf(v <= 0xFF ? "\\%03o" : "\\u%04X", v);
+      if (v <= 0xFF) {
+        out_char('\\');
+        out_oct3(v);
+      } else {
+        out_str("\\u");
+        out_hex4(v);
+      }
     } else if (size == 3) {
       unsigned v = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      printf("\\u%04X", v);
+      out_str("\\u");
+      out_hex4(v);
     }
     // Continuation bytes count against the byte count like any other.
     p += size;
@@ -217,14 +225,14 @@ void showUtf8(const char *text, uint16_t sourceForm) {
 
 const char *showFieldType(const char *pos) {
   switch (*pos) {
-  case 'B': fputs_unlocked("byte", stdout); break;
-  case 'C': fputs_unlocked("char", stdout); break;
-  case 'D': fputs_unlocked("double", stdout); break;
-  case 'F': fputs_unlocked("float", stdout); break;
-  case 'I': fputs_unlocked("int", stdout); break;
-  case 'J': fputs_unlocked("long", stdout); break;
-  case 'S': fputs_unlocked("short", stdout); break;
-  case 'Z': fputs_unlocked("boolean", stdout); break;
+  case 'B': out_str("byte"); break;
+  case 'C': out_str("char"); break;
+  case 'D': out_str("double"); break;
+  case 'F': out_str("float"); break;
+  case 'I': out_str("int"); break;
+  case 'J': out_str("long"); break;
+  case 'S': out_str("short"); break;
+  case 'Z': out_str("boolean"); break;
   case 'L': {
     // An unterminated class type writes what is there, up to the text's end.
     const char *end = strchrnul(pos + 1, ';');
@@ -260,9 +268,9 @@ void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
   if (isTypeLetter(*p)) {
     showFieldType(p);
     for (int i = 0; i < dims; i++)
-      fputs_unlocked("[]", stdout);
+      out_str("[]");
   } else if (*p == 'V') {
-    fputs_unlocked("void", stdout);
+    out_str("void");
   } else {
     showUtf8(text, 0);
   }
@@ -276,7 +284,7 @@ void showDescriptorArgs(ClassFile *cf, uint16_t index) {
   bool first = true;
   while (*p != ')' && *p != '\0') {
     if (!first)
-      putchar_unlocked(',');
+      out_char(',');
     first = false;
     int dims = 0;
     while (*p == '[') {
@@ -285,7 +293,7 @@ void showDescriptorArgs(ClassFile *cf, uint16_t index) {
     }
     p = showFieldType(p);
     for (int i = 0; i < dims; i++)
-      fputs_unlocked("[]", stdout);
+      out_str("[]");
     if (*p == '\0')
       break;
     p++;
@@ -313,19 +321,26 @@ static const char *attributeName(const ClassFile *cf, const AttributeInfo *a) {
 
 void showClassFile_attributes(ClassFile *cf) {
   print_info(stdout);
-  fputs_unlocked("\nClassFile attributes:\n---------------------\n", stdout);
+  out_str("\nClassFile attributes:\n---------------------\n");
   for (uint16_t i = 0; i < cf->attributes_count; i++) {
-    fputs_unlocked(attributeName(cf, cf->attributes[i]), stdout);
-    printf("    length = %u\n", cf->attributes[i]->attribute_length);
+    out_str(attributeName(cf, cf->attributes[i]));
+    out_str("    length = ");
+    out_u(cf->attributes[i]->attribute_length);
+    out_char('\n');
   }
-  fputs_unlocked("\nMethod attributes:\n------------------\n", stdout);
+  out_str("\nMethod attributes:\n------------------\n");
   for (uint16_t m = 0; m < cf->methods_count; m++) {
     const MethodInfo *method = &cf->methods[m];
     const char *name = cp_utf8(cf, method->name_index);
-    printf("Method %s:\n", name != nullptr ? name : "");
+    out_str("Method ");
+    out_str(name != nullptr ? name : "");
+    out_str(":\n");
     for (uint16_t i = 0; i < method->attributes_count; i++) {
-      printf("    %s", attributeName(cf, method->attributes[i]));
-      printf("    length = %u\n", method->attributes[i]->attribute_length);
+      out_str("    ");
+      out_str(attributeName(cf, method->attributes[i]));
+      out_str("    length = ");
+      out_u(method->attributes[i]->attribute_length);
+      out_char('\n');
     }
   }
 }
@@ -336,7 +351,7 @@ void showClassFile_attributes(ClassFile *cf) {
 void showInterfaces(ClassFile *cf) {
   showConstantClass(cf, cf->interfaces[0]);
   for (uint16_t i = 1; i < cf->interfaces_count; i++) {
-    fputs_unlocked(",\n               ", stdout);
+    out_str(",\n               ");
     showConstant(cf, cf->interfaces[i]);
   }
 }
@@ -345,34 +360,34 @@ void showInterfaces(ClassFile *cf) {
 static void showSignature(ClassFile *cf, const MethodInfo *m) {
   showAccessFlags(m->access_flags);
   showDescriptorNoArgs(cf, m->descriptor_index);
-  putchar_unlocked(' ');
+  out_char(' ');
   showConstantUtf8(cf, m->name_index, 0);
-  putchar_unlocked('(');
+  out_char('(');
   showDescriptorArgs(cf, m->descriptor_index);
-  putchar_unlocked(')');
+  out_char(')');
 }
 
 void showFields(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
-    fputs_unlocked(i == 0 ? "    " : "\n    ", stdout);
+    out_str(i == 0 ? "    " : "\n    ");
     showAccessFlags(f->access_flags);
     showDescriptorNoArgs(cf, f->descriptor_index);
-    putchar_unlocked(' ');
+    out_char(' ');
     showConstantUtf8(cf, f->name_index, 0);
     AttributeInfo *value =
         findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
     if (value != nullptr) {
-      fputs_unlocked(" = ", stdout);
+      out_str(" = ");
       showAttributeConstantValue(cf, value);
     }
-    putchar_unlocked(';');
+    out_char(';');
   }
-  putchar_unlocked('\n');
+  out_char('\n');
   for (uint16_t i = 0; i < cf->methods_count; i++) {
-    fputs_unlocked("\n    ", stdout);
+    out_str("\n    ");
     showSignature(cf, &cf->methods[i]);
-    putchar_unlocked(';');
+    out_char(';');
   }
 }
 
@@ -380,15 +395,15 @@ void showMethods(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     const MethodInfo *m = &cf->methods[i];
     if (options & OPT_VERBOSE)
-      fputc_unlocked('.', errfile);
-    fputs_unlocked(i == 0 ? "Method " : "\n\nMethod ", stdout);
+      diag_char('.');
+    out_str(i == 0 ? "Method " : "\n\nMethod ");
     showSignature(cf, m);
-    putchar_unlocked('\n');
+    out_char('\n');
     AttributeInfo *exceptions =
         findAttribute(cf, m->attributes, m->attributes_count, "Exceptions");
     if (exceptions != nullptr && exceptions->number_of_exceptions != 0) {
       showAttributeExceptions(cf, exceptions);
-      putchar_unlocked('\n');
+      out_char('\n');
     }
     AttributeInfo *code =
         findAttribute(cf, m->attributes, m->attributes_count, "Code");
@@ -399,40 +414,43 @@ void showMethods(ClassFile *cf) {
 
 void showClassFile_default(ClassFile *cf) {
   print_info(stdout);
-  putchar_unlocked('\n');
+  out_char('\n');
   AttributeInfo *source =
       findAttribute(cf, cf->attributes, cf->attributes_count, "SourceFile");
   if (source != nullptr) {
-    fputs_unlocked("Compiled from ", stdout);
+    out_str("Compiled from ");
     showAttributeSourceFile(cf, source);
   }
-  printf("\n\nMajor version: %d\nMinor version: %d\n\n", cf->major_version,
-         cf->minor_version);
+  out_str("\n\nMajor version: ");
+  out_d(cf->major_version);
+  out_str("\nMinor version: ");
+  out_d(cf->minor_version);
+  out_str("\n\n");
   uint16_t flags = cf->access_flags;
   showClassModifiers(flags);
-  fputs_unlocked((flags & 0x0200) ? "interface " : "class ", stdout);
+  out_str((flags & 0x0200) ? "interface " : "class ");
   showConstant(cf, cf->this_class);
-  fputs_unlocked(" extends ", stdout);
+  out_str(" extends ");
   if (cf->super_class != 0)
     showConstant(cf, cf->super_class);
   else
-    fputs_unlocked("java.lang.Object", stdout);
+    out_str("java.lang.Object");
   if (cf->interfaces_count != 0) {
-    fputs_unlocked("\n    implements ", stdout);
+    out_str("\n    implements ");
     showInterfaces(cf);
   }
-  printf("\n%s{", (flags & 0x0020) ? ">> ACC_SUPER bit set <<\n" : "");
+  out_str((flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
   if (cf->fields_count != 0) {
-    putchar_unlocked('\n');
+    out_char('\n');
     showFields(cf);
-    putchar_unlocked('\n');
+    out_char('\n');
   }
   if (!(options & OPT_FIELDS_ONLY) && cf->methods_count != 0) {
-    putchar_unlocked('\n');
+    out_char('\n');
     showMethods(cf);
-    putchar_unlocked('\n');
+    out_char('\n');
   }
-  fputs_unlocked("}\n", stdout);
+  out_str("}\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -447,23 +465,24 @@ void showOpConstant(ClassFile *cf, uint16_t index) {
   // An index outside the pool names no entry: it shows like an empty slot.
   unsigned tag =
       index < cf->constant_pool_count ? cf->constant_pool[index].tag : 0;
-  putchar_unlocked('<');
+  out_char('<');
   if (tag < 13 && words[tag] != nullptr)
-    fputs_unlocked(words[tag], stdout);
-  else
-    printf("Unknown tag: %u", tag);
+    out_str(words[tag]);
+  else {
+    out_str("Unknown tag: ");
+    out_u(tag);
+  }
   showConstant(cf, index);
   if (tag == CONSTANT_Utf8)
-    putchar_unlocked('"');
-  putchar_unlocked('>');
+    out_char('"');
+  out_char('>');
 }
 
 void showNewarrayType(uint8_t type) {
   static const char *const types[8] = {" boolean", " char", " float",
                                        " double",  " byte", " short",
                                        " int",     " long"};
-  fputs_unlocked(type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*",
-                 stdout);
+  out_str(type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*");
 }
 
 void showCode(ClassFile *cf, AttributeInfo *code) {
@@ -478,93 +497,134 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
     const uint8_t *p = bytes + offset;
     uint8_t op = p[0];
     if (offset != 0)
-      putchar_unlocked('\n');
-    printf("%5u ", offset);
-    fputs_unlocked(opcode_name[op], stdout);
+      out_char('\n');
+    out_u5(offset);
+    out_char(' ');
+    out_str(opcode_name[op]);
     // Opcode groups stay one row per group, as in the instruction set.
     // clang-format off
     switch (op) {
     case 0x10: // bipush
-      printf(" %d", static_cast<int8_t>(p[1]));
+      out_char(' ');
+      out_d(static_cast<int8_t>(p[1]));
       break;
     case 0x11: // sipush
-      printf(" %d", u1tos2(p + 1));
+      out_char(' ');
+      out_d(u1tos2(p + 1));
       break;
     case 0x12: // ldc
-      printf(" #%u ", p[1]);
+      out_str(" #");
+      out_u(p[1]);
+      out_char(' ');
       showOpConstant(cf, p[1]);
       break;
     case 0x13: case 0x14: case 0xB2: case 0xB3: case 0xB4: case 0xB5:
     case 0xB6: case 0xB7: case 0xB8: case 0xBB: case 0xBD: case 0xC0:
     case 0xC1:
-      printf(" #%u ", u1tou2(p + 1));
+      out_str(" #");
+      out_u(u1tou2(p + 1));
+      out_char(' ');
       showOpConstant(cf, u1tou2(p + 1));
       break;
     case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
     case 0x36: case 0x37: case 0x38: case 0x39: case 0x3A:
-      printf(" local%u", p[1]);
+      out_str(" local");
+      out_u(p[1]);
       break;
     case 0x84: // iinc
-      printf(" local%u by ", p[1]);
-      printf("%d", static_cast<int8_t>(p[2]));
+      out_str(" local");
+      out_u(p[1]);
+      out_str(" by ");
+      out_d(static_cast<int8_t>(p[2]));
       break;
     case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E:
     case 0x9F: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4:
     case 0xA5: case 0xA6: case 0xA7: case 0xA8: case 0xC6: case 0xC7:
-      printf(" %u", offset + static_cast<uint32_t>(u1tos2(p + 1)));
+      out_char(' ');
+      out_u(offset + static_cast<uint32_t>(u1tos2(p + 1)));
       break;
     case 0xC8: case 0xC9: // goto_w, jsr_w
-      printf(" %u", offset + static_cast<uint32_t>(u1tos4(p + 1)));
+      out_char(' ');
+      out_u(offset + static_cast<uint32_t>(u1tos4(p + 1)));
       break;
     case 0xA9: // ret
-      printf(" with local%u", p[1]);
+      out_str(" with local");
+      out_u(p[1]);
       break;
     case 0xB9: // invokeinterface
-      printf(" (%u ", p[3]);
-      fputs_unlocked(p[3] == 1 ? "arg)" : "args)", stdout);
-      printf(" #%u ", u1tou2(p + 1));
+      out_str(" (");
+      out_u(p[3]);
+      out_char(' ');
+      out_str(p[3] == 1 ? "arg)" : "args)");
+      out_str(" #");
+      out_u(u1tou2(p + 1));
+      out_char(' ');
       showOpConstant(cf, u1tou2(p + 1));
-      printf(" reserved val: \\x%02X", p[4]);
+      out_str(" reserved val: \\x");
+      out_hex2(p[4]);
       break;
     case 0xBC: // newarray
       showNewarrayType(p[1]);
       break;
     case 0xC5: // multianewarray
-      printf(" #%u dim ", u1tou2(p + 1));
-      printf("%u ", p[3]);
+      out_str(" #");
+      out_u(u1tou2(p + 1));
+      out_str(" dim ");
+      out_u(p[3]);
+      out_char(' ');
       showOpConstant(cf, u1tou2(p + 1));
       break;
     case 0xAA: { // tableswitch
       const uint8_t *q = p + 1 + getPadding(static_cast<int>(offset & 3));
       int32_t def = u1tos4(q), low = u1tos4(q + 4), high = u1tos4(q + 8);
-      printf(" %d to %d: default=%u", low, high, offset + static_cast<uint32_t>(def));
+      out_char(' ');
+      out_d(low);
+      out_str(" to ");
+      out_d(high);
+      out_str(": default=");
+      out_u(offset + static_cast<uint32_t>(def));
       q += 12;
-      for (int64_t key = low; key <= high; key++, q += 4)
-        printf("\n          %5d: %u", static_cast<int32_t>(key),
-               offset + static_cast<uint32_t>(u1tos4(q)));
+      for (int64_t key = low; key <= high; key++, q += 4) {
+        out_str("\n          ");
+        out_d5(static_cast<int32_t>(key));
+        out_str(": ");
+        out_u(offset + static_cast<uint32_t>(u1tos4(q)));
+      }
       break;
     }
     case 0xAB: { // lookupswitch
       const uint8_t *q = p + 1 + getPadding(static_cast<int>(offset & 3));
       int32_t def = u1tos4(q), count = u1tos4(q + 4);
-      printf(" %d items: default=%u", count, offset + static_cast<uint32_t>(def));
+      out_char(' ');
+      out_d(count);
+      out_str(" items: default=");
+      out_u(offset + static_cast<uint32_t>(def));
       q += 8;
       for (int32_t i = 0; i < count; i++, q += 8) {
-        printf("\n          %5d: ", u1tos4(q));
-        printf("%u", offset + static_cast<uint32_t>(u1tos4(q + 4)));
+        out_str("\n          ");
+        out_d5(u1tos4(q));
+        out_str(": ");
+        out_u(offset + static_cast<uint32_t>(u1tos4(q + 4)));
       }
       break;
     }
     case 0xC4: { // wide: the modified instruction gets a line of its own
       uint8_t m = p[1];
-      printf("\n%5u %s", offset + 1, opcode_name[m]);
+      out_char('\n');
+      out_u5(offset + 1);
+      out_char(' ');
+      out_str(opcode_name[m]);
       if (m == 0x84) {
-        printf(" local%u by ", u1tou2(p + 2));
-        printf("%d", u1tos2(p + 4));
+        out_str(" local");
+        out_u(u1tou2(p + 2));
+        out_str(" by ");
+        out_d(u1tos2(p + 4));
       } else if (m == 0xA9) {
-        printf(" with local%u", u1tou2(p + 2));
+        out_str(" with local");
+        out_u(u1tou2(p + 2));
       } else if (length == 4) {
-        printf(" local%u", u1tou2(p + 2));
+        out_str(" local");
+        out_u(u1tou2(p + 2));
       }
       break;
     }

@@ -30,11 +30,11 @@ void showConstantNameAndType(ClassFile *cf, uint16_t index) {
   showConstantUtf8(cf, e->name_index, 0);
   const char *descriptor = cp_utf8(cf, e->descriptor_index);
   if (descriptor != nullptr && descriptor[0] == '(') {
-    putchar_unlocked('(');
+    out_char('(');
     showDescriptorArgs(cf, e->descriptor_index);
-    putchar_unlocked(')');
+    out_char(')');
   }
-  putchar_unlocked(':');
+  out_char(':');
   showDescriptorNoArgs(cf, e->descriptor_index);
 }
 
@@ -43,7 +43,7 @@ static void showReference(ClassFile *cf, uint16_t index, int tag) {
   if (e == nullptr)
     return;
   showConstantClass(cf, e->class_index);
-  putchar_unlocked('.');
+  out_char('.');
   showConstantNameAndType(cf, e->name_and_type_index);
 }
 
@@ -63,21 +63,21 @@ void showConstantString(ClassFile *cf, uint16_t index) {
   const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_String);
   if (e == nullptr)
     return;
-  putchar_unlocked('"');
+  out_char('"');
   showConstantUtf8(cf, e->string_index, 0);
-  putchar_unlocked('"');
+  out_char('"');
 }
 
 void showConstantInteger(ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Integer))
-    printf("%d", e->int_value);
+    out_d(e->int_value);
 }
 
 static void showFloating(double value) {
   if (value != value) // every NaN, whatever its sign and payload
-    fputs_unlocked("NaN", stdout);
+    out_str("NaN");
   else
-    printf("%f", value);
+    out_f(value);
 }
 
 void showConstantFloat(ClassFile *cf, uint16_t index) {
@@ -92,8 +92,7 @@ void showConstantDouble(ClassFile *cf, uint16_t index) {
 
 void showConstantLong(ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Long)) {
-    char text[68];
-    fputs_unlocked(lltoa(e->long_value, text, 10), stdout);
+    out_i64(e->long_value);
   }
 }
 

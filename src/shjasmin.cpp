@@ -13,7 +13,7 @@ static void showClassName(ClassFile *cf, uint16_t index) {
 // " class/name descriptor" (blank = true) or " class/namedescriptor" of a
 // field or method reference.
 static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
-  putchar_unlocked(' ');
+  out_char(' ');
   const ConstantPoolEntry *e = nullptr;
   if (index < cf->constant_pool_count) {
     int tag = cf->constant_pool[index].tag;
@@ -24,19 +24,20 @@ static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   if (e == nullptr)
     return;
   showClassName(cf, e->class_index);
-  putchar_unlocked('/');
+  out_char('/');
   const ConstantPoolEntry *nt =
       cp_entry(cf, e->name_and_type_index, CONSTANT_NameAndType);
   if (nt == nullptr)
     return;
   showConstantUtf8(cf, nt->name_index, 0);
   if (blank)
-    putchar_unlocked(' ');
+    out_char(' ');
   showConstantUtf8(cf, nt->descriptor_index, 0);
 }
 
 static void showLabel(uint32_t offset) {
-  printf("Label%u", getLabel(labels, num_labels, offset));
+  out_str("Label");
+  out_u(getLabel(labels, num_labels, offset));
 }
 
 // The walk asks for the directives of each instruction offset in ascending
@@ -96,8 +97,11 @@ void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
   // Rows at offsets where no instruction starts are passed over unwritten.
   while (c.next < count && rows[c.order[c.next]].start_pc < offset)
     c.next++;
-  for (; c.next < count && rows[c.order[c.next]].start_pc == offset; c.next++)
-    printf(".line %u\n", rows[c.order[c.next]].line_number);
+  for (; c.next < count && rows[c.order[c.next]].start_pc == offset; c.next++) {
+    out_str(".line ");
+    out_u(rows[c.order[c.next]].line_number);
+    out_char('\n');
+  }
 }
 
 void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
@@ -118,15 +122,17 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
     c.next++;
   for (; c.next < count && rows[c.order[c.next]].start_pc == offset; c.next++) {
     const LocalVariableEntry *e = &rows[c.order[c.next]];
-    printf(".var %u is ", e->index);
+    out_str(".var ");
+    out_u(e->index);
+    out_str(" is ");
     showConstantUtf8(cf, e->name_index, 0);
-    putchar_unlocked(' ');
+    out_char(' ');
     showConstantUtf8(cf, e->descriptor_index, 0);
-    fputs_unlocked(" from ", stdout);
+    out_str(" from ");
     showLabel(e->start_pc);
-    fputs_unlocked(" to ", stdout);
+    out_str(" to ");
     showLabel(uint32_t{e->start_pc} + e->length);
-    putchar_unlocked('\n');
+    out_char('\n');
   }
 }
 
@@ -148,17 +154,18 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     c.at = at;
     if (at < target) // no instruction starts there: never written
       continue;
-    fputs_unlocked(".catch ", stdout);
+    out_str(".catch ");
     if (e->catch_type == 0)
-      fputs_unlocked("all", stdout);
+      out_str("all");
     else
       showClassName(cf, e->catch_type);
-    fputs_unlocked(" from ", stdout);
+    out_str(" from ");
     showLabel(e->start_pc);
-    fputs_unlocked(" to Label", stdout);
-    printf("%u using ", getLabel(labels, num_labels, e->end_pc));
+    out_str(" to Label");
+    out_u(getLabel(labels, num_labels, e->end_pc));
+    out_str(" using ");
     showLabel(e->handler_pc);
-    putchar_unlocked('\n');
+    out_char('\n');
   }
 }
 
@@ -191,22 +198,29 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     if (wide)
       op = p[1];
     if (x != 0)
-      putchar_unlocked('\n');
+      out_char('\n');
     if (options & OPT_LNT)
       printLineNumberTableEntry(cf, code, static_cast<int>(x));
     if (options & OPT_LVT)
       printLocalVariableTableEntry(cf, code, static_cast<int>(x));
     printExceptionTableEntry(cf, code, static_cast<int>(x));
-    if (int n = getLabel(labels, num_labels, x); n != 0)
-      printf("Label%u:\n", n);
-    printf("    %s", opcode_name[op]);
+    if (int n = getLabel(labels, num_labels, x); n != 0) {
+      out_str("Label");
+      out_u(n);
+      out_str(":\n");
+    }
+    out_str("    ");
+    out_str(opcode_name[op]);
 
     if (wide) {
       if (op == 0x84) {
-        printf(" %u", u1tou2(p + 2));
-        printf(" %d", u1tos2(p + 4));
+        out_char(' ');
+        out_u(u1tou2(p + 2));
+        out_char(' ');
+        out_d(u1tos2(p + 4));
       } else if (length == 4) {
-        printf(" %u", u1tou2(p + 2));
+        out_char(' ');
+        out_u(u1tou2(p + 2));
       }
       x += length;
       continue;
@@ -215,48 +229,56 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     // clang-format off
     switch (op) {
     case 0x10: // bipush
-      printf(" %d", static_cast<int8_t>(p[1]));
+      out_char(' ');
+      out_d(static_cast<int8_t>(p[1]));
       break;
     case 0x11: // sipush
-      printf(" %d", u1tos2(p + 1));
+      out_char(' ');
+      out_d(u1tos2(p + 1));
       break;
     case 0x12: // ldc
-      putchar_unlocked(' ');
+      out_char(' ');
       showConstant(cf, p[1]);
       break;
     case 0x13: case 0x14: // ldc_w, ldc2_w
-      putchar_unlocked(' ');
+      out_char(' ');
       showConstant(cf, u1tou2(p + 1));
       break;
     case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
     case 0x36: case 0x37: case 0x38: case 0x39: case 0x3A:
     case 0xA9: // ret
-      printf(" %u", p[1]);
+      out_char(' ');
+      out_u(p[1]);
       break;
     case 0x84: // iinc
-      printf(" %u", p[1]);
-      printf(" %d", static_cast<int8_t>(p[2]));
+      out_char(' ');
+      out_u(p[1]);
+      out_char(' ');
+      out_d(static_cast<int8_t>(p[2]));
       break;
     case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E:
     case 0x9F: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4:
     case 0xA5: case 0xA6: case 0xA7: case 0xA8: case 0xC6: case 0xC7:
-      putchar_unlocked(' ');
+      out_char(' ');
       showLabel(x + static_cast<uint32_t>(u1tos2(p + 1)));
       break;
     case 0xC8: case 0xC9: // goto_w, jsr_w
-      putchar_unlocked(' ');
+      out_char(' ');
       showLabel(x + static_cast<uint32_t>(u1tos4(p + 1)));
       break;
     case 0xAA: { // tableswitch
       const uint8_t *q = p + 1 + getPadding(static_cast<int>(x & 3));
       int32_t def = u1tos4(q), low = u1tos4(q + 4), high = u1tos4(q + 8);
-      printf(" %d  ;high = %d", low, high);
+      out_char(' ');
+      out_d(low);
+      out_str("  ;high = ");
+      out_d(high);
       q += 12;
       for (int64_t key = low; key <= high; key++, q += 4) {
-        fputs_unlocked("\n          ", stdout);
+        out_str("\n          ");
         showLabel(x + static_cast<uint32_t>(u1tos4(q)));
       }
-      fputs_unlocked("\n        default : ", stdout);
+      out_str("\n        default : ");
       showLabel(x + static_cast<uint32_t>(def));
       break;
     }
@@ -265,10 +287,12 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       int32_t def = u1tos4(q), count = u1tos4(q + 4);
       q += 8;
       for (int32_t i = 0; i < count; i++, q += 8) {
-        printf("\n        %5d : ", u1tos4(q));
+        out_str("\n        ");
+        out_d5(u1tos4(q));
+        out_str(" : ");
         showLabel(x + static_cast<uint32_t>(u1tos4(q + 4)));
       }
-      fputs_unlocked("\n        default : ", stdout);
+      out_str("\n        default : ");
       showLabel(x + static_cast<uint32_t>(def));
       break;
     }
@@ -280,19 +304,21 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       break;
     case 0xB9: // invokeinterface; the last operand byte is not shown
       showMemberRef(cf, u1tou2(p + 1), false);
-      printf(" %u", p[3]);
+      out_char(' ');
+      out_u(p[3]);
       break;
     case 0xBB: case 0xBD: case 0xC0: case 0xC1: // new .. instanceof
-      putchar_unlocked(' ');
+      out_char(' ');
       showClassName(cf, u1tou2(p + 1));
       break;
     case 0xBC: // newarray
       showNewarrayType(p[1]);
       break;
     case 0xC5: // multianewarray
-      putchar_unlocked(' ');
+      out_char(' ');
       showClassName(cf, u1tou2(p + 1));
-      printf(" %u", p[3]);
+      out_char(' ');
+      out_u(p[3]);
       break;
     default:
       break;
@@ -301,8 +327,11 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     x += length;
   }
 
-  if (int n = getLabel(labels, num_labels, code->code_length); n != 0)
-    printf("\nLabel%u:", n);
+  if (int n = getLabel(labels, num_labels, code->code_length); n != 0) {
+    out_str("\nLabel");
+    out_u(n);
+    out_char(':');
+  }
   if (num_labels != 0)
     free(labels);
   labels = nullptr;
@@ -311,17 +340,21 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
 }
 
 int showAttributeCode_jasmin(ClassFile *cf, AttributeInfo *code) {
-  printf("    .limit stack %u\n", code->max_stack);
-  printf("    .limit locals %u\n", code->max_locals);
+  out_str("    .limit stack ");
+  out_u(code->max_stack);
+  out_char('\n');
+  out_str("    .limit locals ");
+  out_u(code->max_locals);
+  out_char('\n');
   status = showCode_jasmin(cf, code);
   return status;
 }
 
 void showInterfaces_jasmin(ClassFile *cf) {
-  fputs_unlocked(".implements ", stdout);
+  out_str(".implements ");
   showClassName(cf, cf->interfaces[0]);
   for (uint16_t i = 1; i < cf->interfaces_count; i++) {
-    fputs_unlocked("\n.implements ", stdout);
+    out_str("\n.implements ");
     showClassName(cf, cf->interfaces[i]);
   }
 }
@@ -329,15 +362,15 @@ void showInterfaces_jasmin(ClassFile *cf) {
 void showFields_jasmin(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
-    fputs_unlocked(i == 0 ? ".field " : "\n.field ", stdout);
+    out_str(i == 0 ? ".field " : "\n.field ");
     showAccessFlags(f->access_flags);
     showConstantUtf8(cf, f->name_index, 0);
-    putchar_unlocked(' ');
+    out_char(' ');
     showConstantUtf8(cf, f->descriptor_index, 0);
     AttributeInfo *value =
         findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
     if (value != nullptr) {
-      fputs_unlocked(" = ", stdout);
+      out_str(" = ");
       showConstant(cf, value->constantvalue_index);
     }
   }
@@ -347,11 +380,13 @@ int showMethods_jasmin(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     const MethodInfo *m = &cf->methods[i];
     if (options & OPT_VERBOSE)
-      fputc_unlocked('.', errfile);
+      diag_char('.');
     if (i != 0)
-      fputs_unlocked("\n\n", stdout);
-    printf("; >> METHOD %u <<\n", i + 1u);
-    fputs_unlocked(".method ", stdout);
+      out_str("\n\n");
+    out_str("; >> METHOD ");
+    out_u(i + 1u);
+    out_str(" <<\n");
+    out_str(".method ");
     showAccessFlags(m->access_flags);
     showConstantUtf8(cf, m->name_index, 0);
     showConstantUtf8(cf, m->descriptor_index, 0);
@@ -359,58 +394,62 @@ int showMethods_jasmin(ClassFile *cf) {
         findAttribute(cf, m->attributes, m->attributes_count, "Exceptions");
     if (exceptions != nullptr) {
       for (uint16_t k = 0; k < exceptions->number_of_exceptions; k++) {
-        fputs_unlocked("\n    .throws ", stdout);
+        out_str("\n    .throws ");
         showClassName(cf, exceptions->exception_index_table[k]);
       }
-      putchar_unlocked('\n');
+      out_char('\n');
     }
-    putchar_unlocked('\n');
+    out_char('\n');
     AttributeInfo *code =
         findAttribute(cf, m->attributes, m->attributes_count, "Code");
     if (!(m->access_flags & 0x0400) && code != nullptr) {
       status = showAttributeCode_jasmin(cf, code);
       if (status != ERR_NONE)
         return status;
-      putchar_unlocked('\n');
+      out_char('\n');
     }
-    fputs_unlocked(".end method", stdout);
+    out_str(".end method");
   }
   return ERR_NONE;
 }
 
 int showClassFile_jasmin(ClassFile *cf) {
   print_info_jasmin(stdout);
-  printf("\n;Classfile version:\n;    Major: %d\n;    Minor: %d\n\n",
-         cf->major_version, cf->minor_version);
+  out_str("\n;Classfile version:\n;    Major: ");
+  out_d(cf->major_version);
+  out_str("\n;    Minor: ");
+  out_d(cf->minor_version);
+  out_str("\n\n");
   AttributeInfo *source =
       findAttribute(cf, cf->attributes, cf->attributes_count, "SourceFile");
   if (source != nullptr) {
-    fputs_unlocked(".source ", stdout);
+    out_str(".source ");
     showAttributeSourceFile(cf, source);
   }
   uint16_t flags = cf->access_flags;
-  fputs_unlocked((flags & 0x0200) ? "\n.interface " : "\n.class  ", stdout);
+  out_str((flags & 0x0200) ? "\n.interface " : "\n.class  ");
   showClassModifiers(flags);
   showClassName(cf, cf->this_class);
-  printf("\n%s.super  ", (flags & 0x0020) ? "; ACC_SUPER bit is set\n" : "");
+  out_str((flags & 0x0020) ? "\n; ACC_SUPER bit is set\n.super  "
+                           : "\n.super  ");
   if (cf->super_class != 0)
     showClassName(cf, cf->super_class);
   else
-    fputs_unlocked("java/lang/Object", stdout);
-  putchar_unlocked('\n');
+    out_str("java/lang/Object");
+  out_char('\n');
   if (cf->interfaces_count != 0)
     showInterfaces_jasmin(cf);
   if (cf->fields_count != 0) {
-    putchar_unlocked('\n');
+    out_char('\n');
     showFields_jasmin(cf);
-    putchar_unlocked('\n');
+    out_char('\n');
   }
   if (cf->methods_count != 0) {
-    putchar_unlocked('\n');
+    out_char('\n');
     status = showMethods_jasmin(cf);
     if (status != ERR_NONE)
       return status;
-    putchar_unlocked('\n');
+    out_char('\n');
   }
   return ERR_NONE;
 }

@@ -13,19 +13,38 @@ FILE *errfile = stderr;
 // The build date in the compiler's "Mmm dd yyyy" form.
 static const char build_date[] = __DATE__;
 
+// A banner on standard output is listing text and goes through the output
+// buffer; on any other stream (the help screen) through stdio.
+static void writeBanner(FILE *stream, const char *const *parts, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    if (stream == stdout)
+      out_str(parts[i]);
+    else
+      fputs(parts[i], stream);
+  }
+}
+
 void print_info(FILE *stream) {
-  fprintf(stream, "--------- VORPEX (%s) ---------\n", build_date);
-  fputs("  Vorpex class-file disassembler, free software\n", stream);
-  fputs("  Report bugs through the project's issue tracker\n", stream);
-  fputs("----------------------------------------\n", stream);
+  static const char *const parts[] = {
+      "--------- VORPEX (",
+      build_date,
+      ") ---------\n",
+      "  Vorpex class-file disassembler, free software\n",
+      "  Report bugs through the project's issue tracker\n",
+      "----------------------------------------\n"};
+  writeBanner(stream, parts, sizeof parts / sizeof parts[0]);
 }
 
 void print_info_jasmin(FILE *stream) {
-  fputs(";\n", stream);
-  fprintf(stream, "; Output created by Vorpex (%s)\n", build_date);
-  fputs("; Report bugs through the project's issue tracker\n", stream);
-  fputs("; Vorpex class-file disassembler, free software\n", stream);
-  fputs(";\n", stream);
+  static const char *const parts[] = {
+      ";\n",
+      "; Output created by Vorpex (",
+      build_date,
+      ")\n",
+      "; Report bugs through the project's issue tracker\n",
+      "; Vorpex class-file disassembler, free software\n",
+      ";\n"};
+  writeBanner(stream, parts, sizeof parts / sizeof parts[0]);
 }
 
 // Everything below is the program itself; without it (VORPEX_NO_MAIN) the
@@ -160,52 +179,52 @@ static int runVorpex(int argc, char **argv) {
         setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
       }
       if (in == nullptr) {
-        fprintf(errfile, "Vorpex: Error: %s \"%s\"\n", err_string[ERR_OPEN],
-                buf.c_str());
+        diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_OPEN], buf.c_str());
         continue;
       }
     }
     ClassFile *cf = nullptr;
     int rc = readClassFile(in, &cf);
     if (rc != ERR_NONE) {
-      fprintf(errfile, "Vorpex: Error: %s\n", err_string[rc]);
+      diag("Vorpex: Error: %s\n", err_string[rc]);
       if (from_stdin)
         break;
       if (fclose(in) != 0)
-        fprintf(errfile, "Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE],
-                buf.c_str());
+        diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE], buf.c_str());
       continue;
     }
     if (options & OPT_VERBOSE)
-      fprintf(errfile, "Disassembling \"%s\"", buf.c_str());
+      diag("Disassembling \"%s\"", buf.c_str());
     if (listed_one)
-      putchar('\n');
+      out_char('\n');
     listed_one = true;
     if (options & FORMAT_JASMIN)
-      putchar(';');
-    printf(">> %s <<\n", from_stdin ? "stdin" : buf.c_str());
+      out_char(';');
+    out_str(">> ");
+    if (from_stdin)
+      out_str("stdin");
+    else
+      out_bytes(buf.data(), buf.size());
+    out_str(" <<\n");
     rc = showClassFile(cf);
     if (rc != ERR_NONE)
-      fprintf(errfile, "\nVorpex: Error: %s\n", err_string[rc]);
+      diag("\nVorpex: Error: %s\n", err_string[rc]);
     if (options & OPT_VERBOSE)
-      fputc('\n', errfile);
+      diag_char('\n');
     freeClassFile(cf);
     if (from_stdin)
       break;
     if (fclose(in) != 0)
-      fprintf(errfile, "Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE],
-              buf.c_str());
+      diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE], buf.c_str());
   }
+  (void)out_flush();
   if (errfile != stderr)
     fclose(errfile);
   return 0;
 }
 
 int main(int argc, char **argv) {
-  // Listings are written in many small pieces: one large buffer keeps the
-  // number of write calls low.
-  static char out_buffer[1 << 16];
-  setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  out_init(STDOUT_FILENO);
   return runVorpex(argc, argv);
 }
 #endif

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -166,9 +167,9 @@ void out_init(int fd); // the descriptor the buffer is written to
 void out_to_memory(std::string *sink);
 // Hands everything buffered to the system; ERR_WRITE when it fails.
 [[nodiscard]] int out_flush();
-void out_bytes(const char *text, size_t n);
-void out_str(const char *text);
-void out_char(char c);
+// The errno of the first write that failed, 0 while every write succeeded.
+// After a failure the text is no longer written anywhere.
+int out_error();
 void out_u(uint32_t v);    // %u
 void out_d(int32_t v);     // %d
 void out_u5(uint32_t v);   // %5u
@@ -180,6 +181,30 @@ void out_i64(int64_t v);   // decimal text of a 64-bit value
 void out_f(double v);      // %f
 // A diagnostic on errfile, after the listing text written so far.
 void diag(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// One character on errfile (the -v progress dots), after the listing text.
+void diag_char(char c);
+
+// The text writers' fast path: the next free byte of the buffer and the
+// end of the room the fast path may fill (no room at all while every line
+// is flushed at its end, on a terminal).
+extern char *out_next;
+extern char *out_room_end;
+void out_bytes_slow(const char *text, size_t n);
+inline void out_bytes(const char *text, size_t n) {
+  if (n <= static_cast<size_t>(out_room_end - out_next)) {
+    memcpy(out_next, text, n);
+    out_next += n;
+  } else {
+    out_bytes_slow(text, n);
+  }
+}
+inline void out_str(const char *text) { out_bytes(text, strlen(text)); }
+inline void out_char(char c) {
+  if (out_next < out_room_end)
+    *out_next++ = c;
+  else
+    out_bytes_slow(&c, 1);
+}
 
 // ---------------------------------------------------------------------------
 // vorpex: banners (the build date is the compiler's __DATE__).

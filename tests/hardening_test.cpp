@@ -85,23 +85,17 @@ const int kListings[] = {
     OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,
 };
 
-// Standard output and errfile go to /dev/null while it lives; the option
-// word and errfile are restored after.
+// The listing text goes to memory and errfile to /dev/null while it lives;
+// the option word and errfile are restored after.
 class Quiet {
 public:
   Quiet() {
-    fflush(stdout);
-    saved_ = dup(fileno(stdout));
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, fileno(stdout));
-    close(null);
+    out_to_memory(&listing_);
     null_ = fopen("/dev/null", "w");
     errfile = null_;
   }
   ~Quiet() {
-    fflush(stdout);
-    dup2(saved_, fileno(stdout));
-    close(saved_);
+    out_to_memory(nullptr);
     fclose(null_);
   }
   Quiet(const Quiet &) = delete;
@@ -109,7 +103,7 @@ public:
 
 private:
   vt::OptionsGuard guard_{0};
-  int saved_ = -1;
+  std::string listing_;
   FILE *null_ = nullptr;
 };
 

@@ -23,24 +23,13 @@
 
 namespace vt {
 
-// Runs body with standard output sent to a temporary file and returns
-// everything it wrote there.
+// Runs body with the listing text collected in memory and returns
+// everything it wrote.
 inline std::string captureStdout(const std::function<void()> &body) {
-  fflush(stdout);
-  FILE *tmp = tmpfile();
-  int saved = dup(fileno(stdout));
-  dup2(fileno(tmp), fileno(stdout));
-  body();
-  fflush(stdout);
-  dup2(saved, fileno(stdout));
-  close(saved);
   std::string text;
-  rewind(tmp);
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, tmp)) > 0)
-    text.append(chunk, n);
-  fclose(tmp);
+  out_to_memory(&text);
+  body();
+  out_to_memory(nullptr);
   return text;
 }
 

@@ -1,0 +1,182 @@
+// The output module: every number writer against snprintf with the
+// conversion it stands for, over the edges of each type and a seeded random
+// sweep; and the buffer itself (large texts, the memory sink).
+#include "test_support.h"
+#include "vorpex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename... A> std::string format(const char *f, A... a) {
+  char text[512];
+  int n = snprintf(text, sizeof text, f, a...);
+  return std::string(text, static_cast<size_t>(n));
+}
+
+template <typename F> std::string written(F body) {
+  return vt::captureStdout([&] { body(); });
+}
+
+double fromBits(uint64_t bits) {
+  double v;
+  memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// Every 16, 32 and 64-bit boundary, and the columns of the width-5 writers.
+std::vector<int64_t> edgeValues() {
+  std::vector<int64_t> v = {0,     1,     9,      10,     99,     100,
+                            999,   1000,  9999,   10000,  99999,  100000,
+                            -1,    -9,    -10,    -99,    -100,   -999,
+                            -1000, -9999, -10000, -99999, -100000};
+  for (int bits : {7, 8, 15, 16, 31, 32, 63}) {
+    int64_t b = bits == 63 ? INT64_MAX : (int64_t{1} << bits);
+    for (int64_t d : {-1, 0, 1}) {
+      v.push_back(bits == 63 ? b + (d > 0 ? 0 : d) : b + d);
+      v.push_back(bits == 63 ? INT64_MIN - (d < 0 ? 0 : -d) : -b + d);
+    }
+  }
+  for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+    for (int64_t d : {-1, 0, 1})
+      v.push_back(p + d);
+  return v;
+}
+
+void checkIntegers(int64_t x) {
+  uint32_t u = static_cast<uint32_t>(x);
+  int32_t d = static_cast<int32_t>(u);
+  unsigned small = u & 0xFFFF;
+  ASSERT_EQ(written([&] { out_u(u); }), format("%u", u)) << x;
+  ASSERT_EQ(written([&] { out_d(d); }), format("%d", d)) << x;
+  ASSERT_EQ(written([&] { out_u5(u); }), format("%5u", u)) << x;
+  ASSERT_EQ(written([&] { out_d5(d); }), format("%5d", d)) << x;
+  ASSERT_EQ(written([&] { out_oct3(u); }), format("%03o", u)) << x;
+  ASSERT_EQ(written([&] { out_oct3(small); }), format("%03o", small)) << x;
+  ASSERT_EQ(written([&] { out_hex4(u); }), format("%04X", u)) << x;
+  ASSERT_EQ(written([&] { out_hex2(u); }), format("%02X", u)) << x;
+  ASSERT_EQ(written([&] { out_hex2(u & 0xFF); }), format("%02X", u & 0xFF))
+      << x;
+  ASSERT_EQ(written([&] { out_i64(x); }),
+            format("%lld", static_cast<long long>(x)))
+      << x;
+}
+
+void checkDouble(double v) {
+  ASSERT_EQ(written([&] { out_f(v); }), format("%f", v)) << std::hexfloat << v;
+}
+
+TEST(Output, IntegerWritersAtTheEdges) {
+  for (int64_t x : edgeValues())
+    checkIntegers(x);
+}
+
+TEST(Output, IntegerWritersRandomSweep) {
+  std::mt19937_64 rng(20240611);
+  for (int i = 0; i < 20000; i++) {
+    uint64_t r = rng();
+    // Every length of number, not only the long ones random bits give.
+    checkIntegers(static_cast<int64_t>(r >> (r % 64)));
+    checkIntegers(-static_cast<int64_t>(r >> (1 + r % 63)));
+  }
+}
+
+TEST(Output, FloatingAtTheEdges) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {
+      0.0,
+      -0.0,
+      1.0,
+      -1.0,
+      0.5,
+      1.5,
+      0.1,
+      1e-7,
+      5e-7,
+      4.9999999e-7,
+      5.0000001e-7,
+      1.0 / 128,
+      3.0 / 128,
+      -1.0 / 128,
+      0.0000015,
+      0.9999995,
+      0.99999949999,
+      9.9999995,
+      999999.9999995,
+      1e21,
+      1e22,
+      1e300,
+      -1e308,
+      6.673e-11,
+      M_PI,
+      9007199254740993.0,
+      18446744073709551616.0,
+      18446744073709549568.0,
+      2048.0,
+      4294967296.5,
+      std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::denorm_min(),
+      -inf,
+      inf,
+      static_cast<double>(std::numeric_limits<float>::max()),
+      static_cast<double>(std::numeric_limits<float>::denorm_min()),
+      static_cast<double>(0.1f)};
+  // Quiet and signalling NaNs of both signs, with small and full payloads.
+  for (uint64_t bits :
+       {0x7FF8000000000000ull, 0xFFF8000000000000ull, 0x7FF0000000000001ull,
+        0xFFF0000000000001ull, 0x7FFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull,
+        0x7FF4000000000000ull, 0x000FFFFFFFFFFFFFull, 0x0010000000000000ull,
+        0x8000000000000001ull})
+    values.push_back(fromBits(bits));
+  for (int e = -1074; e <= 1023; e++)
+    values.push_back(std::ldexp(1.0, e));
+  for (double v : values)
+    checkDouble(v);
+}
+
+TEST(Output, FloatingRandomSweep) {
+  std::mt19937_64 rng(1729);
+  for (int i = 0; i < 30000; i++)
+    checkDouble(fromBits(rng())); // every class: NaNs, subnormals, huge
+  for (int i = 0; i < 30000; i++) {
+    // Values near the rounding point of the sixth decimal: x.xxxxxx5, and
+    // the exact ties k / 2^n that lie there.
+    uint64_t r = rng();
+    double base = static_cast<double>(r % 100000000) / 1e6;
+    checkDouble(base + 5e-7);
+    checkDouble(-(base + 5e-7));
+    checkDouble(std::nextafter(base + 5e-7, 0.0));
+    checkDouble(std::ldexp(static_cast<double>(r % 4096 | 1), -7 - i % 14));
+  }
+  for (int i = 0; i < 5000; i++) // magnitudes spread over every exponent
+    checkDouble(std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52,
+                           static_cast<int>(rng() % 2100) - 1075));
+}
+
+TEST(Output, TextLargerThanTheBufferKeepsItsOrder) {
+  std::string big(300 * 1024, 'x');
+  for (size_t i = 0; i < big.size(); i += 97)
+    big[i] = static_cast<char>('a' + i % 26);
+  std::string text = vt::captureStdout([&] {
+    out_str("head ");
+    out_bytes(big.data(), big.size());
+    out_char('|');
+    for (int i = 0; i < 40000; i++)
+      out_u5(static_cast<uint32_t>(i)); // fills the buffer several times
+  });
+  std::string expected = "head " + big + "|";
+  for (int i = 0; i < 40000; i++)
+    expected += format("%5u", i);
+  EXPECT_EQ(text, expected);
+}
+
+} // namespace
