@@ -1,10 +1,12 @@
 // The driver: options, the file loop, usage and help texts, banners.
 #include "vorpex.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 int options;
 int status;
@@ -95,14 +97,43 @@ static bool endsWithClass(const std::string &name) {
   return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
 }
 
+// Opens the log of one -e; false when it cannot be opened.
+static bool openLog(const char *arg) {
+  // A leading '+' appends to an existing log instead of replacing it.
+  bool append = arg[0] == '+';
+  const char *name = append ? arg + 1 : arg;
+  FILE *log = fopen(name, append ? "a" : "w");
+  if (log == nullptr) {
+    fprintf(stderr,
+            "Warning: Could not open \"%s\" for writing.  Defaulting "
+            "to stderr.\n",
+            name);
+    errfile = stderr;
+    return false;
+  }
+  errfile = log;
+  time_t now = time(nullptr);
+  fprintf(errfile, "---\nVorpex log\n%s---\n", asctime(localtime(&now)));
+  return true;
+}
+
+static void reportWriteFailure(FILE *stream, int error) {
+  fprintf(stream, "Vorpex: Error: %s: %s\n", err_string[ERR_WRITE],
+          strerror(error));
+}
+
+// Exit statuses: every file listed, a usage error, some file or the output
+// failed.
+enum { EXIT_LISTED = 0, EXIT_USAGE = 1, EXIT_FAILED = 2 };
+
 static int runVorpex(int argc, char **argv) {
   int bad_options = 0;
-  bool log_opened = false;
-  std::string buf; // the current file name, of any length
+  std::vector<const char *> logs; // the -e arguments, in order
+  std::string buf;                // the current file name, of any length
 
   if (argc <= 1) {
     print_usage();
-    return 1;
+    return EXIT_USAGE;
   }
   errfile = stderr;
   options = OPT_LVT | OPT_LNT;
@@ -113,7 +144,7 @@ static int runVorpex(int argc, char **argv) {
     switch (c) {
     case 'a': options |= OPT_ATTRIBUTES; break;
     case 'f': options |= OPT_FIELDS_ONLY; break;
-    case 'h': print_help(); return 0;
+    case 'h': print_help(); return EXIT_LISTED;
     case 'v': options |= OPT_VERBOSE; break;
     case 'n':
       if (strcmp(optarg, "lvt") == 0)
@@ -133,37 +164,26 @@ static int runVorpex(int argc, char **argv) {
       else
         bad_options++;
       break;
-    case 'e': {
-      if (log_opened) {
-        fputs("Warning: Only first '-e' used\n", stderr);
-        break;
-      }
-      // A leading '+' appends to an existing log instead of replacing it.
-      bool append = optarg[0] == '+';
-      const char *name = append ? optarg + 1 : optarg;
-      FILE *log = fopen(name, append ? "a" : "w");
-      if (log == nullptr) {
-        fprintf(stderr,
-                "Warning: Could not open \"%s\" for writing.  Defaulting "
-                "to stderr.\n",
-                name);
-        errfile = stderr;
-        break;
-      }
-      errfile = log;
-      log_opened = true;
-      time_t now = time(nullptr);
-      fprintf(errfile, "---\nVorpex log\n%s---\n", asctime(localtime(&now)));
-      break;
-    }
+    case 'e': logs.push_back(optarg); break;
     default: bad_options++; break;
     }
   }
   if (bad_options != 0) {
     print_usage();
-    return 1;
+    return EXIT_USAGE;
+  }
+  // Only a command line read without fault opens a log: the first -e whose
+  // file opens is used, a failed one leaves the next one its turn.
+  bool log_opened = false;
+  for (const char *arg : logs) {
+    if (log_opened)
+      fputs("Warning: Only first '-e' used\n", stderr);
+    else
+      log_opened = openLog(arg);
   }
 
+  bool failed = false;
+  bool output_lost = false;
   bool listed_one = false;
   for (int i = optind; i < argc; i++) {
     buf = argv[i];
@@ -180,6 +200,7 @@ static int runVorpex(int argc, char **argv) {
       }
       if (in == nullptr) {
         diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_OPEN], buf.c_str());
+        failed = true;
         continue;
       }
     }
@@ -187,6 +208,7 @@ static int runVorpex(int argc, char **argv) {
     int rc = readClassFile(in, &cf);
     if (rc != ERR_NONE) {
       diag("Vorpex: Error: %s\n", err_string[rc]);
+      failed = true;
       if (from_stdin)
         break;
       if (fclose(in) != 0)
@@ -207,20 +229,56 @@ static int runVorpex(int argc, char **argv) {
       out_bytes(buf.data(), buf.size());
     out_str(" <<\n");
     rc = showClassFile(cf);
-    if (rc != ERR_NONE)
+    if (rc != ERR_NONE) {
       diag("\nVorpex: Error: %s\n", err_string[rc]);
+      failed = true;
+    }
     if (options & OPT_VERBOSE)
       diag_char('\n');
     freeClassFile(cf);
+    if (!from_stdin && fclose(in) != 0) {
+      diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE], buf.c_str());
+      failed = true;
+    }
+    // Output that cannot be written ends the run: later listings would be
+    // lost too.
+    if (out_error() != 0) {
+      output_lost = true;
+      break;
+    }
     if (from_stdin)
       break;
-    if (fclose(in) != 0)
-      diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE], buf.c_str());
   }
-  (void)out_flush();
-  if (errfile != stderr)
-    fclose(errfile);
-  return 0;
+  // The rest of the buffer, then the descriptor itself: either may be where
+  // a full disk or an I/O error shows.
+  if (!output_lost && out_flush() != ERR_NONE)
+    output_lost = true;
+  if (output_lost) {
+    (void)out_flush();
+    reportWriteFailure(errfile, out_error());
+    failed = true;
+  } else if (close(STDOUT_FILENO) != 0) {
+    reportWriteFailure(errfile, errno);
+    failed = true;
+  }
+  if (errfile != stderr) {
+    bool lost = ferror(errfile) != 0;
+    int error = EIO; // a write that failed earlier left no reason behind
+    if (fflush(errfile) != 0) {
+      lost = true;
+      error = errno;
+    }
+    if (fclose(errfile) != 0 && !lost) {
+      lost = true;
+      error = errno;
+    }
+    errfile = stderr;
+    if (lost) {
+      reportWriteFailure(stderr, error);
+      failed = true;
+    }
+  }
+  return failed ? EXIT_FAILED : EXIT_LISTED;
 }
 
 int main(int argc, char **argv) {

@@ -135,13 +135,18 @@ batch() { # vorpex crosscheck use_javap every batch
   local refused other
   refused=$(wc -l <"$b.refused")
   other=$(grep -cvxF "$refusal" "$b.err")
-  if [ "$rc" -ne 0 ] || [ "$other" -ne 0 ] ||
+  # A refused class makes the run's exit status 2.
+  local want=0
+  [ "$refused" -eq 0 ] || want=2
+  if [ "$rc" -ne "$want" ] || [ "$other" -ne 0 ] ||
      [ "$(grep -cxF "$refusal" "$b.err")" -ne "$refused" ]; then
     : >"$b.classic"
     : >"$b.refused"
     for f in "${files[@]}"; do
       run default "$f"
-      if [ "$rc" -ne 0 ] || { [ -s "$b.err" ] && ! grep -qxF "$refusal" "$b.err"; } ||
+      want=0
+      [ ! -s "$b.err" ] || want=2
+      if [ "$rc" -ne "$want" ] || { [ -s "$b.err" ] && ! grep -qxF "$refusal" "$b.err"; } ||
          [ "$(wc -l <"$b.err")" -gt 1 ]; then
         echo "FAIL default $f: exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
       elif [ -s "$b.err" ]; then

@@ -572,7 +572,7 @@ TEST(HardeningMemory, ClaimedSizesCostNoMoreThanTheBytesThatArrive) {
     EXPECT_LT(c.file.size(), 1024u);
     cfw::TempFile file(c.file);
     Measured m = runMeasured(file.path());
-    EXPECT_EQ(m.status, 0);
+    EXPECT_EQ(m.status, 2);
     EXPECT_EQ(m.err, std::string("Vorpex: Error: ") + c.message + "\n");
     std::printf("%-40s peak resident set %ld KiB\n", c.what, m.maxrssKiB);
     if (HARDENING_ASAN)
@@ -661,7 +661,7 @@ TEST(HardeningNesting, FiftyThousandLevelsEndInAnErrorNotAStackOverflow) {
   Bytes file = nestedCode(50000);
   cfw::TempFile temp(file);
   vt::Run run = vt::runVorpex({temp.path()});
-  EXPECT_EQ(run.status, 0) << "-1: ended by a signal";
+  EXPECT_EQ(run.status, 2) << "-1: ended by a signal";
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Vorpex: Error: Could not allocate enough memory\n");
   ClassFile *cf = nullptr;

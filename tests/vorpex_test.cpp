@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -635,7 +636,7 @@ TEST(Driver, OnlyTheFirstLogIsUsed) {
   const std::string plain = listing(dir, {"A"});
   vt::Run r = dir.run(
       {"-e", "first.log", "-e", "second.log", "-e", "+third", "A", "missing"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, plain);
   EXPECT_EQ(r.err, "Warning: Only first '-e' used\n"
                    "Warning: Only first '-e' used\n");
@@ -649,7 +650,7 @@ TEST(Driver, UnopenableLogThenAGoodOne) {
   TempDir dir;
   vt::Run r = dir.run({"-e", "nodir/x.log", "-e", "+nodir/y.log", "-e",
                        "good.log", "-e", "other.log", "missing"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Warning: Could not open \"nodir/x.log\" for writing.  "
                    "Defaulting to stderr.\n"
@@ -663,7 +664,7 @@ TEST(Driver, UnopenableLogThenAGoodOne) {
 TEST(Driver, UnopenableLogFallsBackToStandardError) {
   TempDir dir;
   vt::Run r = dir.run({"-e", "nodir/x.log", "missing"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Warning: Could not open \"nodir/x.log\" for writing.  "
                    "Defaulting to stderr.\n" +
                        openError("missing.class"));
@@ -673,7 +674,7 @@ TEST(Driver, PlusAppendsPlainTruncates) {
   TempDir dir;
   dir.put("log", "earlier\n");
   vt::Run r = dir.run({"-e", "+log", "missing"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "");
   std::string log = dir.read("log");
   ASSERT_EQ(log.rfind("earlier\n", 0), 0u) << log;
@@ -703,7 +704,7 @@ TEST(Driver, LogHeaderAndDiagnostics) {
   dir.put("A.class", sampleClass());
   dir.put("Bad.class", "not a class");
   vt::Run r = dir.run({"-v", "-e", "run.log", "A", "Bad", "missing"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "") << "diagnostics go to the log";
   std::string log = dir.read("run.log");
   EXPECT_TRUE(std::regex_search(log, kLogHeader)) << log;
@@ -730,15 +731,17 @@ TEST(Driver, OptionsButNoFiles) {
   ASSERT_TRUE(dir.exists("only.log")) << "the log is still created";
   EXPECT_EQ(logBody(dir.read("only.log")), "");
 
-  // The help and usage texts go to standard error even with a log.
+  // The help and usage texts go to standard error, and neither run opens
+  // the log it names.
   r = dir.run({"-e", "help.log", "-h"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, helpText(banner()));
-  EXPECT_EQ(logBody(dir.read("help.log")), "");
+  EXPECT_FALSE(dir.exists("help.log"));
   r = dir.run({"-e", "usage.log", "-x"});
   EXPECT_EQ(r.status, 1);
   ASSERT_GE(r.err.size(), usageText().size());
   EXPECT_EQ(r.err.substr(r.err.size() - usageText().size()), usageText());
+  EXPECT_FALSE(dir.exists("usage.log"));
 }
 
 // ---------------------------------------------------------------------------
@@ -777,7 +780,7 @@ TEST(Driver, ClassSuffixRule) {
   dir.put("Only.CLASS", a);
   dir.put("Plain", a);
   vt::Run r = dir.run({"Only.CLASS", "Plain"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, openError("Only.CLASS.class") + openError("Plain.class"));
   // An absolute name.
@@ -837,14 +840,14 @@ TEST(Driver, OptionsEndAtTheFirstFile) {
       setenv("POSIXLY_CORRECT", savedValue.c_str(), 1);
     else
       unsetenv("POSIXLY_CORRECT");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, plain);
     EXPECT_EQ(r.err, openError("-v.class")) << "no progress line: -v is a file";
-    EXPECT_EQ(x.status, 0);
+    EXPECT_EQ(x.status, 2);
     EXPECT_EQ(x.out, plain);
     EXPECT_EQ(x.err, openError("-x.class") + openError("-o.class") +
                          openError("jasmin.class"));
-    EXPECT_EQ(dd.status, 0);
+    EXPECT_EQ(dd.status, 2);
     EXPECT_EQ(dd.err, openError("-v.class"));
     EXPECT_EQ(dd.out, plain) << "the first listed file gets no blank line";
   }
@@ -890,11 +893,11 @@ TEST(Driver, StandardInputFirst) {
 
   // A failed read of standard input ends the run: nothing more is read.
   r = dir.run({"-", "A", "missing"}, "garbage!");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, readError(ERR_NOT_CLASS));
   r = dir.run({"-", "A"}, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, readError(ERR_EOF));
 }
@@ -904,7 +907,7 @@ TEST(Driver, DashLaterIsAFileName) {
   dir.put("A.class", sampleClass());
   const std::string a = listing(dir, {"A"});
   vt::Run r = dir.run({"A", "-"}, str(sampleClass()));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, a);
   EXPECT_EQ(r.err, openError("-.class"));
   r = dir.run({"missing", "-"}, str(sampleClass()));
@@ -950,7 +953,7 @@ TEST(Driver, StandardInputFromAPipe) {
   EXPECT_TRUE(endsWith(r.err, "\nDisassembling \"-\"\n")) << r.err;
   // Cut short in a pipe: the read failure, nothing listed.
   r = runPiped({"-"}, hello.substr(0, hello.size() - 30), dir.path());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err == readError(ERR_EOF) || r.err == readError(ERR_READ))
       << r.err;
@@ -1039,7 +1042,8 @@ TEST(Driver, VerboseProgress) {
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     vt::Run r = dir.run(c.args);
-    EXPECT_EQ(r.status, 0);
+    bool bad = std::count(c.args.begin(), c.args.end(), "Bad") != 0;
+    EXPECT_EQ(r.status, bad ? 2 : 0);
     EXPECT_EQ(r.err, c.err);
   }
   // -v changes nothing on standard output.
@@ -1049,7 +1053,7 @@ TEST(Driver, VerboseProgress) {
 }
 
 // ---------------------------------------------------------------------------
-// Read failures: the message, nothing on standard output, status 0.
+// Read failures: the message, nothing on standard output, status 2.
 
 // base for broken files: #1 "T", #2 Class T.
 ClassWriter brokenBase() {
@@ -1149,7 +1153,7 @@ TEST(Driver, EveryReadFailureMessage) {
     all.push_back(name);
     allErr += readError(c.code);
     vt::Run r = dir.run({name});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, readError(c.code));
     r = dir.run({"-"}, c.data);
@@ -1159,9 +1163,9 @@ TEST(Driver, EveryReadFailureMessage) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(logBody(dir.read("log")), readError(c.code));
   }
-  // Every file fails: status 0, all messages in order.
+  // Every file fails: status 2, all messages in order.
   vt::Run r = dir.run(all);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, allErr);
   // A good file after them all is listed as if alone.
@@ -1175,11 +1179,146 @@ TEST(Driver, OpenFailures) {
   TempDir dir;
   fs::create_directories(dir.path("Dir.class"));
   vt::Run r = dir.run({"missing", "nodir/A", "", "Dir"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   // A directory opens but cannot be read.
   EXPECT_EQ(r.err, openError("missing.class") + openError("nodir/A.class") +
                        openError(".class") + readError(ERR_READ));
+}
+
+// ---------------------------------------------------------------------------
+// Exit statuses, write failures, the descriptor limit.
+
+// Runs a bash command line in dir, with $V the built tool; the line sends
+// the tool's streams where it wants them. Returns the exit status.
+int shell(const TempDir &dir, const std::string &line) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0)
+      _exit(127);
+    setenv("V", VORPEX_BINARY, 1);
+    execl("/bin/bash", "bash", "-c", line.c_str(),
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+const char kFullDisk[] = "Vorpex: Error: Cannot write output: No space left "
+                         "on device\n";
+
+TEST(ExitStatus, EveryKindOfFailure) {
+  TempDir dir;
+  const std::string a = str(sampleClass());
+  dir.put("A.class", a);
+  dir.put("Trunc.class", a.substr(0, a.size() / 2));
+  dir.put("Bad.class", "\xCA\xFE\xBA\xBF" + a.substr(4));
+  struct Case {
+    Args args;
+    std::string in;
+    int status;
+  };
+  const Case cases[] = {
+      {{"A"}, "", 0},
+      {{"-o", "jasmin", "A", "A.class"}, "", 0},
+      {{"-"}, a, 0},
+      {{"missing"}, "", 2},
+      {{"Trunc"}, "", 2},
+      {{"Bad"}, "", 2},
+      {{"-"}, "", 2},
+      {{"-"}, a.substr(0, 40), 2},
+      {{"A", "missing", "A"}, "", 2}, // the loop goes on after the failure
+      {{"-q", "A"}, "", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    vt::Run r = dir.run(c.args, c.in);
+    EXPECT_EQ(r.status, c.status);
+  }
+  vt::Run r = dir.run({"A", "missing", "A"});
+  EXPECT_EQ(r.out, listing(dir, {"A", "A"}));
+  // Standard input that cannot be read at all: a directory.
+  EXPECT_EQ(shell(dir, "\"$V\" - < . > out 2> err"), 2);
+  EXPECT_EQ(dir.read("err"), readError(ERR_READ));
+}
+
+TEST(ExitStatus, OutputThatCannotBeWritten) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  for (const char *line : {"\"$V\" A > /dev/full 2> err",
+                           "\"$V\" -o jasmin A A > /dev/full 2> err",
+                           "\"$V\" -a A missing > /dev/full 2> err"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(shell(dir, line), 2);
+    std::string err = dir.read("err");
+    EXPECT_TRUE(endsWith(err, kFullDisk)) << err;
+  }
+  // More than the buffer holds: the first failed write ends the run, with
+  // one message and no listing after it.
+  std::string many;
+  for (int i = 0; i < 400; i++)
+    many += " A";
+  EXPECT_EQ(shell(dir, "\"$V\" -v" + many + " missing > /dev/full 2> err"), 2);
+  std::string err = dir.read("err");
+  EXPECT_TRUE(endsWith(err, "\n" + std::string(kFullDisk))) << err;
+  EXPECT_EQ(err.find("Cannot write"), err.rfind("Cannot write"));
+  EXPECT_EQ(err.find("missing"), std::string::npos) << "listing went on";
+  EXPECT_LT(std::count(err.begin(), err.end(), '\n'), 400);
+  // With -e the message goes to the log.
+  EXPECT_EQ(shell(dir, "\"$V\" -e run.log A > /dev/full 2> err"), 2);
+  EXPECT_EQ(dir.read("err"), "");
+  EXPECT_TRUE(endsWith(dir.read("run.log"), kFullDisk));
+  // A closed pipe ends the run as pipes do.
+  EXPECT_EQ(shell(dir, "\"$V\"" + many +
+                           " | head -c 10 > /dev/null; "
+                           "[ \"${PIPESTATUS[0]}\" -ne 0 ]"),
+            0);
+}
+
+TEST(ExitStatus, LogThatCannotBeWritten) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  EXPECT_EQ(shell(dir, "\"$V\" -e /dev/full A > out 2> err"), 2);
+  EXPECT_EQ(dir.read("out"), listing(dir, {"A"}));
+  EXPECT_EQ(dir.read("err"), kFullDisk);
+}
+
+TEST(ExitStatus, BadCommandLineLeavesNoLog) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  // --version reads as -- -v -e rsion: a bad option after an -e.
+  const Args cases[] = {{"--version"},
+                        {"-e", "x.log", "-q", "A"},
+                        {"-e", "x.log", "-o", "nope", "A"},
+                        {"-e", "x.log", "-e", "y.log", "-n"}};
+  for (const Args &args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    vt::Run r = dir.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("rsion"));
+    EXPECT_FALSE(dir.exists("x.log"));
+    EXPECT_FALSE(dir.exists("y.log"));
+  }
+}
+
+TEST(ExitStatus, MoreBadFilesThanDescriptors) {
+  TempDir dir;
+  const std::string a = str(sampleClass());
+  dir.put("A.class", a);
+  std::string names;
+  for (int i = 0; i < 200; i++) {
+    std::string name = "T" + std::to_string(i) + ".class";
+    dir.put(name, a.substr(0, 20 + i % 50));
+    names += " " + name;
+  }
+  EXPECT_EQ(shell(dir, "ulimit -n 32; \"$V\"" + names + " A > out 2> err"), 2);
+  EXPECT_EQ(dir.read("out"), listing(dir, {"A"}));
+  std::string err = dir.read("err");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 200);
+  EXPECT_EQ(err.find("open"), std::string::npos) << err;
 }
 
 } // namespace
