@@ -194,7 +194,17 @@ void out_bytes_slow(const char *text, size_t n) {
 
 void out_u(uint32_t v) { unsignedDecimal(v, 0); }
 void out_d(int32_t v) { signedDecimal(v, 0); }
-void out_u5(uint32_t v) { unsignedDecimal(v, 5); }
+void out_u5(uint32_t v) {
+  if (v >= 100000) {
+    unsignedDecimal(v, 0);
+    return;
+  }
+  // Five columns: the digits written from the right over five blanks.
+  char *p = room(8);
+  memcpy(p, "     ", 5);
+  decimalBefore(p + 5, v);
+  commit(p + 5);
+}
 void out_d5(int32_t v) { signedDecimal(v, 5); }
 void out_oct3(unsigned v) { radixDigits(v, 3, 3); }
 void out_hex4(unsigned v) { radixDigits(v, 4, 4); }

@@ -142,7 +142,9 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
     for (int i = 0; packages[i][0] != '\0'; i++) {
       // Every prefix starts with "java/": text that does not can match no
       // later entry either.
-      if (strncmp(reinterpret_cast<const char *>(p), "java/", 5) != 0)
+      // (Byte by byte, so a shorter text stops at its NUL.)
+      if (p[0] != 'j' || p[1] != 'a' || p[2] != 'v' || p[3] != 'a' ||
+          p[4] != '/')
         break;
       // The first byte after "java/" tells most entries apart cheaply.
       if (p[5] != static_cast<unsigned char>(packages[i][5]))
