@@ -41,6 +41,12 @@ int out_flush() {
 }
 
 void out_bytes(const char *text, size_t n) {
+  // Until every listing writes through this module, text meant for the
+  // descriptor joins the stdio stream so the two cannot come out of order.
+  if (out_memory == nullptr) {
+    fwrite_unlocked(text, 1, n, stdout);
+    return;
+  }
   if (n > sizeof out_buffer - out_used) {
     (void)out_flush();
     if (n > sizeof out_buffer) {
