@@ -62,12 +62,22 @@ void out_bytes(const char *text, size_t n) {
 }
 
 void out_str(const char *text) { out_bytes(text, strlen(text)); }
-void out_char(char c) { out_bytes(&c, 1); }
+void out_char(char c) {
+  if (out_memory == nullptr) // the temporary bridge, as in out_bytes
+    putchar_unlocked(c);
+  else
+    out_bytes(&c, 1);
+}
 
 static void out_format(const char *format, ...) {
   char text[512];
   va_list ap;
   va_start(ap, format);
+  if (out_memory == nullptr) { // the temporary bridge, as in out_bytes
+    vprintf(format, ap);
+    va_end(ap);
+    return;
+  }
   int n = vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
   if (n > 0)
