@@ -23,32 +23,25 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
     add(e->end_pc);
     add(e->handler_pc);
   }
-  const uint8_t *bytes = code->code;
+  // Targets are formed in 32 bits: one before offset 0 wraps to a value
+  // near 2^32 that sorts last and matches no instruction.
+  Instruction in;
   uint32_t x = 0;
   while (x < code->code_length) {
-    uint32_t length = instructionLength(bytes, code->code_length, x);
+    uint32_t length =
+        decodeInstruction(cf, code->code, code->code_length, x, &in);
     if (length == 0) // cut off: the listing stops here too
       break;
-    const uint8_t *p = bytes + x;
-    uint8_t op = p[0];
-    // Targets are formed in 32 bits: one before offset 0 wraps to a value
-    // near 2^32 that sorts last and matches no instruction.
-    if ((op >= 0x99 && op <= 0xA8) || op == 0xC6 || op == 0xC7) {
-      add(x + static_cast<uint32_t>(u1tos2(p + 1)));
-    } else if (op == 0xC8 || op == 0xC9) {
-      add(x + static_cast<uint32_t>(u1tos4(p + 1)));
-    } else if (op == 0xAA || op == 0xAB) {
-      const uint8_t *q = p + 1 + getPadding(static_cast<int>(x & 3));
-      add(x + static_cast<uint32_t>(u1tos4(q)));
-      if (op == 0xAA) {
-        int64_t rows = int64_t{u1tos4(q + 8)} - u1tos4(q + 4) + 1;
-        for (int64_t r = 0; r < rows; r++)
-          add(x + static_cast<uint32_t>(u1tos4(q + 12 + 4 * r)));
-      } else {
-        int32_t pairs = u1tos4(q + 4);
-        for (int32_t r = 0; r < pairs; r++)
-          add(x + static_cast<uint32_t>(u1tos4(q + 8 + 8 * r + 4)));
-      }
+    switch (in.kind) {
+    case KIND_BRANCH2:
+    case KIND_BRANCH4: add(in.target); break;
+    case KIND_TABLESWITCH:
+    case KIND_LOOKUPSWITCH:
+      add(in.target);
+      for (uint32_t r = 0; r < in.rows; r++)
+        add(switchTarget(&in, r));
+      break;
+    default: break; // no other kind names an offset
     }
     x += length;
   }

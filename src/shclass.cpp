@@ -1,93 +1,10 @@
 // Listing selection, the attribute summary, the default class and bytecode
-// listings, instruction sizes, and the rendering of modifiers, descriptors
-// and constant-pool text.
+// listings, and the rendering of modifiers, descriptors and constant-pool
+// text.
 #include "vorpex.h"
 
 #include <array>
 #include <cstring>
-
-// ---------------------------------------------------------------------------
-// Instruction sizes and code operands.
-
-int getPadding(int offset) { return 3 - (offset & 3); }
-
-uint16_t u1tou2(const uint8_t *pos) {
-  return static_cast<uint16_t>((pos[0] << 8) | pos[1]);
-}
-
-int u1tos2(const uint8_t *pos) { return static_cast<int16_t>(u1tou2(pos)); }
-
-int32_t u1tos4(const uint8_t *pos) {
-  return static_cast<int32_t>((uint32_t{pos[0]} << 24) |
-                              (uint32_t{pos[1]} << 16) |
-                              (uint32_t{pos[2]} << 8) | pos[3]);
-}
-
-// Size of the instruction after a wide prefix, given the modified opcode.
-static int wideLength(uint8_t modified) {
-  if (modified == 0x84) // iinc: index and constant, both 16 bits
-    return 6;
-  if ((modified >= 0x15 && modified <= 0x19) || // iload .. aload
-      (modified >= 0x36 && modified <= 0x3A) || // istore .. astore
-      modified == 0xA9)                         // ret
-    return 4;
-  return 2;
-}
-
-int nextOpcode(const uint8_t *pos, int offset) {
-  uint8_t op = pos[0];
-  if (opcode_length[op] <= 0)
-    return 1;
-  int pad = getPadding(offset);
-  switch (op) {
-  case 0xAA: { // tableswitch
-    int32_t low = u1tos4(pos + 1 + pad + 4);
-    int32_t high = u1tos4(pos + 1 + pad + 8);
-    return static_cast<int>(1 + pad + 16 + 4 * (int64_t{high} - low));
-  }
-  case 0xAB: // lookupswitch
-    return static_cast<int>(1 + pad + 8 +
-                            8 * int64_t{u1tos4(pos + 1 + pad + 4)});
-  case 0xC4: // wide
-    return wideLength(pos[1]);
-  default: return opcode_length[op];
-  }
-}
-
-uint32_t instructionLength(const uint8_t *code, uint32_t code_length,
-                           uint32_t offset) {
-  if (offset >= code_length)
-    return 0;
-  const uint8_t *pos = code + offset;
-  uint64_t remaining = code_length - offset;
-  uint8_t op = pos[0];
-  int64_t length;
-  if (op == 0xAA || op == 0xAB) {
-    int pad = getPadding(static_cast<int>(offset & 3));
-    uint64_t head = 1u + static_cast<unsigned>(pad) + (op == 0xAA ? 12 : 8);
-    if (head > remaining)
-      return 0;
-    int64_t entries;
-    if (op == 0xAA) // one 4-byte offset per key from low to high
-      entries =
-          (int64_t{u1tos4(pos + 1 + pad + 8)} - u1tos4(pos + 1 + pad + 4) + 1) *
-          4;
-    else // one 8-byte (match, offset) pair per count
-      entries = int64_t{u1tos4(pos + 1 + pad + 4)} * 8;
-    if (entries < 0)
-      return 0;
-    length = static_cast<int64_t>(head) + entries;
-  } else if (op == 0xC4) {
-    if (remaining < 2)
-      return 0;
-    length = wideLength(pos[1]);
-  } else {
-    length = opcode_length[op] <= 0 ? 1 : opcode_length[op];
-  }
-  return static_cast<uint64_t>(length) <= remaining
-             ? static_cast<uint32_t>(length)
-             : 0;
-}
 
 // ---------------------------------------------------------------------------
 // Modifiers, descriptors and text.
@@ -488,152 +405,116 @@ void showNewarrayType(uint8_t type) {
 }
 
 void showCode(ClassFile *cf, AttributeInfo *code) {
-  const uint8_t *bytes = code->code;
+  Instruction in;
   uint32_t offset = 0;
   // An instruction cut off by the end of the code, or a switch whose counts
   // give no valid length, ends the body after the last whole instruction.
   while (code->code_length > offset) {
-    uint32_t length = instructionLength(bytes, code->code_length, offset);
+    uint32_t length =
+        decodeInstruction(cf, code->code, code->code_length, offset, &in);
     if (length == 0)
       break;
-    const uint8_t *p = bytes + offset;
-    uint8_t op = p[0];
     if (offset != 0)
       out_char('\n');
     out_u5(offset);
     out_char(' ');
-    out_str(opcode_name[op]);
-    // Opcode groups stay one row per group, as in the instruction set.
-    // clang-format off
-    switch (op) {
-    case 0x10: // bipush
-      out_char(' ');
-      out_d(static_cast<int8_t>(p[1]));
-      break;
-    case 0x11: // sipush
-      out_char(' ');
-      out_d(u1tos2(p + 1));
-      break;
-    case 0x12: // ldc
-      out_str(" #");
-      out_u(p[1]);
-      out_char(' ');
-      showOpConstant(cf, p[1]);
-      break;
-    case 0x13: case 0x14: case 0xB2: case 0xB3: case 0xB4: case 0xB5:
-    case 0xB6: case 0xB7: case 0xB8: case 0xBB: case 0xBD: case 0xC0:
-    case 0xC1:
-      out_str(" #");
-      out_u(u1tou2(p + 1));
-      out_char(' ');
-      showOpConstant(cf, u1tou2(p + 1));
-      break;
-    case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
-    case 0x36: case 0x37: case 0x38: case 0x39: case 0x3A:
-      out_str(" local");
-      out_u(p[1]);
-      break;
-    case 0x84: // iinc
-      out_str(" local");
-      out_u(p[1]);
-      out_str(" by ");
-      out_d(static_cast<int8_t>(p[2]));
-      break;
-    case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E:
-    case 0x9F: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4:
-    case 0xA5: case 0xA6: case 0xA7: case 0xA8: case 0xC6: case 0xC7:
-      out_char(' ');
-      out_u(offset + static_cast<uint32_t>(u1tos2(p + 1)));
-      break;
-    case 0xC8: case 0xC9: // goto_w, jsr_w
-      out_char(' ');
-      out_u(offset + static_cast<uint32_t>(u1tos4(p + 1)));
-      break;
-    case 0xA9: // ret
-      out_str(" with local");
-      out_u(p[1]);
-      break;
-    case 0xB9: // invokeinterface
-      out_str(" (");
-      out_u(p[3]);
-      out_char(' ');
-      out_str(p[3] == 1 ? "arg)" : "args)");
-      out_str(" #");
-      out_u(u1tou2(p + 1));
-      out_char(' ');
-      showOpConstant(cf, u1tou2(p + 1));
-      out_str(" reserved val: \\x");
-      out_hex2(p[4]);
-      break;
-    case 0xBC: // newarray
-      showNewarrayType(p[1]);
-      break;
-    case 0xC5: // multianewarray
-      out_str(" #");
-      out_u(u1tou2(p + 1));
-      out_str(" dim ");
-      out_u(p[3]);
-      out_char(' ');
-      showOpConstant(cf, u1tou2(p + 1));
-      break;
-    case 0xAA: { // tableswitch
-      const uint8_t *q = p + 1 + getPadding(static_cast<int>(offset & 3));
-      int32_t def = u1tos4(q), low = u1tos4(q + 4), high = u1tos4(q + 8);
-      out_char(' ');
-      out_d(low);
-      out_str(" to ");
-      out_d(high);
-      out_str(": default=");
-      out_u(offset + static_cast<uint32_t>(def));
-      q += 12;
-      for (int64_t key = low; key <= high; key++, q += 4) {
-        out_str("\n          ");
-        out_d5(static_cast<int32_t>(key));
-        out_str(": ");
-        out_u(offset + static_cast<uint32_t>(u1tos4(q)));
-      }
-      break;
-    }
-    case 0xAB: { // lookupswitch
-      const uint8_t *q = p + 1 + getPadding(static_cast<int>(offset & 3));
-      int32_t def = u1tos4(q), count = u1tos4(q + 4);
-      out_char(' ');
-      out_d(count);
-      out_str(" items: default=");
-      out_u(offset + static_cast<uint32_t>(def));
-      q += 8;
-      for (int32_t i = 0; i < count; i++, q += 8) {
-        out_str("\n          ");
-        out_d5(u1tos4(q));
-        out_str(": ");
-        out_u(offset + static_cast<uint32_t>(u1tos4(q + 4)));
-      }
-      break;
-    }
-    case 0xC4: { // wide: the modified instruction gets a line of its own
-      uint8_t m = p[1];
-      out_char('\n');
+    if (in.wide) { // the modified instruction gets a line of its own
+      out_str("wide\n");
       out_u5(offset + 1);
       out_char(' ');
-      out_str(opcode_name[m]);
-      if (m == 0x84) {
-        out_str(" local");
-        out_u(u1tou2(p + 2));
-        out_str(" by ");
-        out_d(u1tos2(p + 4));
-      } else if (m == 0xA9) {
-        out_str(" with local");
-        out_u(u1tou2(p + 2));
-      } else if (length == 4) {
-        out_str(" local");
-        out_u(u1tou2(p + 2));
+    }
+    out_str(in.name);
+    switch (in.kind) {
+    case KIND_NONE:
+    case KIND_WIDE: // never decoded: a wide form has the kind it modifies
+    case KIND_COUNT: break;
+    case KIND_S1:
+    case KIND_S2:
+      out_char(' ');
+      out_d(in.value);
+      break;
+    case KIND_CP1:
+    case KIND_CP2:
+    case KIND_CLASS:
+    case KIND_FIELD:
+    case KIND_METHOD:
+    case KIND_INVOKEDYNAMIC:
+      out_str(" #");
+      out_u(in.index);
+      out_char(' ');
+      showOpConstant(cf, in.index);
+      if (in.kind == KIND_INVOKEDYNAMIC && in.filler != 0) {
+        out_str(" reserved val: \\x");
+        out_hex2(in.filler >> 8);
+        out_str("\\x");
+        out_hex2(in.filler & 0xFF);
+      }
+      break;
+    case KIND_LOCAL:
+      out_str(" local");
+      out_u(in.local);
+      break;
+    case KIND_IINC:
+      out_str(" local");
+      out_u(in.local);
+      out_str(" by ");
+      out_d(in.value);
+      break;
+    case KIND_RET:
+      out_str(" with local");
+      out_u(in.local);
+      break;
+    case KIND_BRANCH2:
+    case KIND_BRANCH4:
+      out_char(' ');
+      out_u(in.target);
+      break;
+    case KIND_INVOKEINTERFACE:
+      out_str(" (");
+      out_u(in.count);
+      out_str(in.count == 1 ? " arg) #" : " args) #");
+      out_u(in.index);
+      out_char(' ');
+      showOpConstant(cf, in.index);
+      out_str(" reserved val: \\x");
+      out_hex2(in.filler);
+      break;
+    case KIND_NEWARRAY: showNewarrayType(in.atype); break;
+    case KIND_MULTIANEWARRAY:
+      out_str(" #");
+      out_u(in.index);
+      out_str(" dim ");
+      out_u(in.count);
+      out_char(' ');
+      showOpConstant(cf, in.index);
+      break;
+    case KIND_TABLESWITCH:
+      out_char(' ');
+      out_d(in.low);
+      out_str(" to ");
+      out_d(in.high);
+      out_str(": default=");
+      out_u(in.target);
+      for (uint32_t r = 0; r < in.rows; r++) {
+        out_str("\n          ");
+        out_d5(switchKey(&in, r));
+        out_str(": ");
+        out_u(switchTarget(&in, r));
+      }
+      break;
+    case KIND_LOOKUPSWITCH:
+      out_char(' ');
+      out_d(static_cast<int32_t>(in.rows));
+      out_str(" items: default=");
+      out_u(in.target);
+      for (uint32_t r = 0; r < in.rows; r++) {
+        out_str("\n          ");
+        out_d5(switchKey(&in, r));
+        out_str(": ");
+        out_u(switchTarget(&in, r));
       }
       break;
     }
-    default:
-      break;
-    }
-    // clang-format on
     offset += length;
   }
 }

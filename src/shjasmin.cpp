@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 // The internal name of the Class entry at index, as stored.
 static void showClassName(ClassFile *cf, uint16_t index) {
@@ -49,7 +50,6 @@ struct RowCursor {
   const AttributeInfo *code = nullptr; // the body it serves
   long last = -1;                      // the offset asked about last
   uint32_t next = 0;                   // first row not yet passed
-  uint32_t at = 0; // exception rows: where the last one went
 };
 // Line and local-variable rows are read in start_pc order.
 struct SortedRowCursor : RowCursor {
@@ -57,8 +57,14 @@ struct SortedRowCursor : RowCursor {
   // Row numbers in start_pc order, table order among equal start_pcs.
   uint16_t order[65536];
 };
+// Exception rows are read in table order, each at the offset where it is
+// written.
+struct CatchCursor : RowCursor {
+  uint32_t place[65536]; // per row: its offset, or NOT_WRITTEN
+};
+static constexpr uint32_t NOT_WRITTEN = UINT32_MAX;
 static SortedRowCursor lines, locals;
-static RowCursor catches;
+static CatchCursor catches;
 
 // True when the cursor had to start again for this call.
 static bool restart(RowCursor &c, const AttributeInfo *code, int offset) {
@@ -66,7 +72,6 @@ static bool restart(RowCursor &c, const AttributeInfo *code, int offset) {
   if (again) {
     c.code = code;
     c.next = 0;
-    c.at = 0;
   }
   c.last = offset;
   return again;
@@ -140,20 +145,45 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
 // matching row wins at run time, so rows must come out in table order. Each
 // row is written in front of the instruction at its start_pc, unless an
 // earlier row was written further on: then it follows that row, at the same
-// offset (a label may be referred to before it is defined). The offsets at
-// which rows are written thus never decrease in table order.
+// offset (a label may be referred to before it is defined). A row whose
+// place is no instruction start is never written and moves no later row.
+// The offsets of the rows written thus never decrease in table order.
+static void placeCatches(CatchCursor &c, ClassFile *cf,
+                         const AttributeInfo *code) {
+  std::vector<bool> starts(code->code_length);
+  Instruction in;
+  for (uint32_t x = 0; x < code->code_length;) {
+    uint32_t n = decodeInstruction(cf, code->code, code->code_length, x, &in);
+    if (n == 0)
+      break;
+    starts[x] = true;
+    x += n;
+  }
+  uint32_t last = 0; // where the last row written stands
+  for (uint32_t i = 0; i < code->exception_table_length; i++) {
+    uint32_t start = code->exception_table[i].start_pc;
+    uint32_t at = start > last ? start : last;
+    if (at < code->code_length && starts[at]) {
+      c.place[i] = at;
+      last = at;
+    } else {
+      c.place[i] = NOT_WRITTEN;
+    }
+  }
+}
+
 void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
-  RowCursor &c = catches;
-  restart(c, code, offset);
+  CatchCursor &c = catches;
+  if (restart(c, code, offset) && code->exception_table_length != 0)
+    placeCatches(c, cf, code);
   uint32_t target = static_cast<uint32_t>(offset);
   for (; c.next < code->exception_table_length; c.next++) {
     const ExceptionTableEntry *e = &code->exception_table[c.next];
-    uint32_t at = e->start_pc > c.at ? e->start_pc : c.at;
+    uint32_t at = c.place[c.next];
+    if (at == NOT_WRITTEN || at < target)
+      continue;
     if (at > target)
       break;
-    c.at = at;
-    if (at < target) // no instruction starts there: never written
-      continue;
     out_str(".catch ");
     if (e->catch_type == 0)
       out_str("all");
@@ -184,19 +214,16 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     num_labels = insertLabels(cf, code, labels);
   }
 
-  const uint8_t *bytes = code->code;
+  Instruction in;
   uint32_t x = 0;
   // The body ends after the last whole instruction, as in the default
-  // listing.
+  // listing. A wide form is listed under the name of the opcode it modifies,
+  // with the directives and label of the prefix's offset.
   while (x < code->code_length) {
-    uint32_t length = instructionLength(bytes, code->code_length, x);
+    uint32_t length =
+        decodeInstruction(cf, code->code, code->code_length, x, &in);
     if (length == 0)
       break;
-    const uint8_t *p = bytes + x;
-    uint8_t op = p[0];
-    bool wide = op == 0xC4;
-    if (wide)
-      op = p[1];
     if (x != 0)
       out_char('\n');
     if (options & OPT_LNT)
@@ -206,124 +233,83 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     printExceptionTableEntry(cf, code, static_cast<int>(x));
     if (int n = getLabel(labels, num_labels, x); n != 0) {
       out_str("Label");
-      out_u(n);
+      out_u(static_cast<uint32_t>(n));
       out_str(":\n");
     }
     out_str("    ");
-    out_str(opcode_name[op]);
-
-    if (wide) {
-      if (op == 0x84) {
-        out_char(' ');
-        out_u(u1tou2(p + 2));
-        out_char(' ');
-        out_d(u1tos2(p + 4));
-      } else if (length == 4) {
-        out_char(' ');
-        out_u(u1tou2(p + 2));
-      }
-      x += length;
-      continue;
-    }
-    // Opcode groups stay one row per group, as in the instruction set.
-    // clang-format off
-    switch (op) {
-    case 0x10: // bipush
+    out_str(in.name);
+    switch (in.kind) {
+    case KIND_NONE:
+    case KIND_WIDE: // never decoded: a wide form has the kind it modifies
+    case KIND_COUNT: break;
+    case KIND_S1:
+    case KIND_S2:
       out_char(' ');
-      out_d(static_cast<int8_t>(p[1]));
+      out_d(in.value);
       break;
-    case 0x11: // sipush
+    case KIND_CP1:
+    case KIND_CP2:
       out_char(' ');
-      out_d(u1tos2(p + 1));
+      showConstant(cf, in.index);
       break;
-    case 0x12: // ldc
+    case KIND_CLASS:
       out_char(' ');
-      showConstant(cf, p[1]);
+      showClassName(cf, in.index);
       break;
-    case 0x13: case 0x14: // ldc_w, ldc2_w
+    case KIND_FIELD: showMemberRef(cf, in.index, true); break;
+    case KIND_METHOD: showMemberRef(cf, in.index, false); break;
+    case KIND_INVOKEINTERFACE: // the last operand byte is not shown
+      showMemberRef(cf, in.index, false);
       out_char(' ');
-      showConstant(cf, u1tou2(p + 1));
+      out_u(in.count);
       break;
-    case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
-    case 0x36: case 0x37: case 0x38: case 0x39: case 0x3A:
-    case 0xA9: // ret
+    case KIND_INVOKEDYNAMIC: out_str(" ; later"); break;
+    case KIND_MULTIANEWARRAY:
       out_char(' ');
-      out_u(p[1]);
+      showClassName(cf, in.index);
+      out_char(' ');
+      out_u(in.count);
       break;
-    case 0x84: // iinc
+    case KIND_NEWARRAY: showNewarrayType(in.atype); break;
+    case KIND_LOCAL:
+    case KIND_RET:
       out_char(' ');
-      out_u(p[1]);
-      out_char(' ');
-      out_d(static_cast<int8_t>(p[2]));
+      out_u(in.local);
       break;
-    case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E:
-    case 0x9F: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4:
-    case 0xA5: case 0xA6: case 0xA7: case 0xA8: case 0xC6: case 0xC7:
+    case KIND_IINC:
       out_char(' ');
-      showLabel(x + static_cast<uint32_t>(u1tos2(p + 1)));
+      out_u(in.local);
+      out_char(' ');
+      out_d(in.value);
       break;
-    case 0xC8: case 0xC9: // goto_w, jsr_w
+    case KIND_BRANCH2:
+    case KIND_BRANCH4:
       out_char(' ');
-      showLabel(x + static_cast<uint32_t>(u1tos4(p + 1)));
+      showLabel(in.target);
       break;
-    case 0xAA: { // tableswitch
-      const uint8_t *q = p + 1 + getPadding(static_cast<int>(x & 3));
-      int32_t def = u1tos4(q), low = u1tos4(q + 4), high = u1tos4(q + 8);
+    case KIND_TABLESWITCH:
       out_char(' ');
-      out_d(low);
+      out_d(in.low);
       out_str("  ;high = ");
-      out_d(high);
-      q += 12;
-      for (int64_t key = low; key <= high; key++, q += 4) {
+      out_d(in.high);
+      for (uint32_t r = 0; r < in.rows; r++) {
         out_str("\n          ");
-        showLabel(x + static_cast<uint32_t>(u1tos4(q)));
+        showLabel(switchTarget(&in, r));
       }
       out_str("\n        default : ");
-      showLabel(x + static_cast<uint32_t>(def));
+      showLabel(in.target);
       break;
-    }
-    case 0xAB: { // lookupswitch
-      const uint8_t *q = p + 1 + getPadding(static_cast<int>(x & 3));
-      int32_t def = u1tos4(q), count = u1tos4(q + 4);
-      q += 8;
-      for (int32_t i = 0; i < count; i++, q += 8) {
+    case KIND_LOOKUPSWITCH:
+      for (uint32_t r = 0; r < in.rows; r++) {
         out_str("\n        ");
-        out_d5(u1tos4(q));
+        out_d5(switchKey(&in, r));
         out_str(" : ");
-        showLabel(x + static_cast<uint32_t>(u1tos4(q + 4)));
+        showLabel(switchTarget(&in, r));
       }
       out_str("\n        default : ");
-      showLabel(x + static_cast<uint32_t>(def));
+      showLabel(in.target);
       break;
     }
-    case 0xB2: case 0xB3: case 0xB4: case 0xB5: // field access
-      showMemberRef(cf, u1tou2(p + 1), true);
-      break;
-    case 0xB6: case 0xB7: case 0xB8: // invokevirtual .. invokestatic
-      showMemberRef(cf, u1tou2(p + 1), false);
-      break;
-    case 0xB9: // invokeinterface; the last operand byte is not shown
-      showMemberRef(cf, u1tou2(p + 1), false);
-      out_char(' ');
-      out_u(p[3]);
-      break;
-    case 0xBB: case 0xBD: case 0xC0: case 0xC1: // new .. instanceof
-      out_char(' ');
-      showClassName(cf, u1tou2(p + 1));
-      break;
-    case 0xBC: // newarray
-      showNewarrayType(p[1]);
-      break;
-    case 0xC5: // multianewarray
-      out_char(' ');
-      showClassName(cf, u1tou2(p + 1));
-      out_char(' ');
-      out_u(p[3]);
-      break;
-    default:
-      break;
-    }
-    // clang-format on
     x += length;
   }
 

@@ -318,7 +318,9 @@ private:
   void switches(size_t start, uint32_t length) {
     const uint8_t *code = b_.data() + start;
     for (uint32_t x = 0; x < length;) {
-      uint32_t n = instructionLength(code, length, x);
+      ClassFile classic{};
+      Instruction in;
+      uint32_t n = decodeInstruction(&classic, code, length, x, &in);
       if (n == 0)
         throw std::runtime_error("code cut off at " + std::to_string(x));
       uint8_t op = code[x];

@@ -143,7 +143,14 @@ TEST(Opcodes, EveryRowMatchesTheInstructionSet) {
     ASSERT_EQ(row.byte, b) << "the expected table itself skips a byte";
     ASSERT_NE(opcode_name[b], nullptr) << "byte 0x" << std::hex << b;
     EXPECT_STREQ(opcode_name[b], row.name) << "byte 0x" << std::hex << b;
-    EXPECT_EQ(opcode_length[b], row.length)
+    // The switches and wide are measured from their operands (decode_test).
+    if (row.length == 99 || b == 0xC4)
+      continue;
+    ClassFile classic{};
+    uint8_t code[8] = {static_cast<uint8_t>(b)};
+    Instruction in;
+    EXPECT_EQ(decodeInstruction(&classic, code, sizeof code, 0, &in),
+              static_cast<uint32_t>(row.length < 0 ? 1 : row.length))
         << "byte 0x" << std::hex << b << " (" << row.name << ")";
   }
 }
@@ -275,11 +282,9 @@ TEST(Opcodes, AgreeWithJavapOnTheFixtures) {
         uint32_t next = k + 1 < body.instructions.size()
                             ? body.instructions[k + 1].first
                             : code->code_length; // javac ends on an instruction
-        if (k + 1 < body.instructions.size()) {
-          EXPECT_EQ(nextOpcode(pos, static_cast<int>(offset)),
-                    static_cast<int>(next - offset));
-        }
-        EXPECT_EQ(instructionLength(code->code, code->code_length, offset),
+        Instruction in;
+        EXPECT_EQ(decodeInstruction(cf.get(), code->code, code->code_length,
+                                    offset, &in),
                   next - offset);
       }
     }

@@ -166,6 +166,43 @@ TEST(JasminCode, CatchLinesKeepTableOrder) {
             "    return");
 }
 
+// A row whose place is inside an instruction is never written, and it moves
+// no later row: each row follows the last row actually written.
+TEST(JasminCode, ARowInsideAnInstructionMovesNoLaterRow) {
+  ClassWriter w = classA();
+  uint16_t ex = w.cls("java/lang/Exception");
+  // 0 sipush 7, 3 pop, 4 return
+  const Bytes code = {0x11, 0x00, 0x07, 0x57, 0xB1};
+  addBody(w, code, {{1, 4, 4, 0}, {0, 5, 3, ex}, {3, 5, 4, 0}});
+  // labels: 0 -> 1, 1 -> 2, 3 -> 3, 4 -> 4, 5 -> 5
+  EXPECT_EQ(body(w),
+            ".catch java/lang/Exception from Label1 to Label5 using Label3\n"
+            "Label1:\n"
+            "    sipush 7\n"
+            ".catch all from Label3 to Label5 using Label4\n"
+            "Label3:\n"
+            "    pop\n"
+            "Label4:\n"
+            "    return\n"
+            "Label5:");
+  // The row written last sets the place of the next: after a row at 3, the
+  // rows from 2 (inside sipush on its own) and from 0 follow it at 3.
+  ClassWriter v = classA();
+  uint16_t ex2 = v.cls("java/lang/Exception");
+  addBody(v, code, {{3, 4, 4, ex2}, {2, 4, 4, 0}, {0, 5, 3, 0}});
+  EXPECT_EQ(body(v), "Label1:\n"
+                     "    sipush 7\n"
+                     ".catch java/lang/Exception from Label3 to Label4 using "
+                     "Label4\n"
+                     ".catch all from Label2 to Label4 using Label4\n"
+                     ".catch all from Label1 to Label5 using Label3\n"
+                     "Label3:\n"
+                     "    pop\n"
+                     "Label4:\n"
+                     "    return\n"
+                     "Label5:");
+}
+
 // javac puts inner handlers first; every row must appear once, in table
 // order, with the labels of its own offsets.
 TEST(JasminCode, FixtureCatchLinesFollowTheExceptionTable) {
