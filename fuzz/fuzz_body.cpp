@@ -21,19 +21,9 @@ static void openSinks() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   openSinks();
   errfile = sink != nullptr ? sink : stderr;
-  // fmemopen refuses an empty buffer; a tmpfile serves every size.
-  FILE *in = tmpfile();
-  if (in == nullptr)
-    return 0;
-  if (size != 0 && fwrite(data, 1, size, in) != size) {
-    fclose(in);
-    return 0;
-  }
-  rewind(in);
   options = OPT_LVT | OPT_LNT | OPT_VERBOSE;
   ClassFile *cf = nullptr;
-  int rc = readClassFile(in, &cf);
-  fclose(in);
+  int rc = readClassData(data, size, &cf);
   if (rc != ERR_NONE)
     return 0;
   static const int words[] = {

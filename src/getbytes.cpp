@@ -1,38 +1,86 @@
-// Big-endian readers over a buffered input stream.
+// Big-endian readers over bytes in memory (the single values are inline in
+// the header), and the read of a whole input stream into memory.
 #include "vorpex.h"
 
-// Last character read; shared by every reader, so none is reentrant.
-static int ch;
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
-// Reads `width` bytes most significant first into *v.
-template <typename T> static int get_number(FILE *f, T *v, int width) {
-  uint32_t value = 0;
-  for (int i = 0; i < width; i++) {
-    ch = getc_unlocked(f);
-    if (ch == EOF) {
-      *v = static_cast<T>(value);
-      return feof(f) ? ERR_EOF : ERR_READ;
-    }
-    value = (value << 8) | static_cast<uint32_t>(ch);
+int get_bytes(Cursor *c, uint8_t *dest, uint32_t count) {
+  if (remaining(c) < count) {
+    c->pos = c->end;
+    return ERR_READ;
   }
-  *v = static_cast<T>(value);
+  if (count != 0)
+    memcpy(dest, c->pos, count);
+  c->pos += count;
   return ERR_NONE;
 }
 
-int get_signed_byte(FILE *f, int8_t *v) { return get_number(f, v, 1); }
-int get_unsigned_byte(FILE *f, uint8_t *v) { return get_number(f, v, 1); }
-int get_signed_word(FILE *f, int16_t *v) { return get_number(f, v, 2); }
-int get_unsigned_word(FILE *f, uint16_t *v) { return get_number(f, v, 2); }
-int get_signed_dword(FILE *f, int32_t *v) { return get_number(f, v, 4); }
-int get_unsigned_dword(FILE *f, uint32_t *v) { return get_number(f, v, 4); }
-
-int get_bytes(FILE *f, uint8_t *dest, int32_t count) {
-  while (count > 0) {
-    size_t got = fread(dest, 1, static_cast<size_t>(count), f);
-    if (got == 0)
-      return ERR_READ;
-    dest += got;
-    count -= static_cast<int32_t>(got);
+int skip_bytes(Cursor *c, uint32_t count) {
+  if (remaining(c) < count) {
+    c->pos = c->end;
+    return ERR_READ;
   }
+  c->pos += count;
+  return ERR_NONE;
+}
+
+// One input is held at a time, so one buffer serves every file; it grows to
+// the largest input read.
+static uint8_t *in_data;
+static size_t in_room;
+
+static bool reserve(size_t room) {
+  if (room <= in_room)
+    return true;
+  uint8_t *p = static_cast<uint8_t *>(realloc(in_data, room));
+  if (p == nullptr)
+    return false;
+  in_data = p;
+  in_room = room;
+  return true;
+}
+
+// The bytes a regular file still holds from the stream's position, or -1
+// when the stream is no regular file (or its position is unknown).
+static long long knownSize(FILE *f) {
+  int fd = fileno(f);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return -1;
+  off_t at = ftello(f);
+  if (at < 0)
+    return -1;
+  return at < st.st_size ? static_cast<long long>(st.st_size - at) : 0;
+}
+
+int readStream(FILE *f, const uint8_t **data, size_t *size) {
+  *data = in_data;
+  *size = 0;
+  long long known = knownSize(f);
+  size_t have = 0;
+  if (known >= 0) {
+    // One read of the size the file has; a file that shrank meanwhile gives
+    // fewer bytes, one that grew is read as it was.
+    if (!reserve(static_cast<size_t>(known) + 1))
+      return ERR_NO_MEMORY;
+    // An empty rest still takes one read, so that a stream that cannot be
+    // read says so.
+    have = fread(in_data, 1, known > 0 ? static_cast<size_t>(known) : 1, f);
+  } else {
+    for (;;) {
+      if (have == in_room && !reserve(in_room < 65536 ? 65536 : 2 * in_room))
+        return ERR_NO_MEMORY;
+      size_t got = fread(in_data + have, 1, in_room - have, f);
+      have += got;
+      if (got == 0 || feof(f) || ferror(f))
+        break;
+    }
+  }
+  if (ferror(f))
+    return ERR_READ;
+  *data = in_data;
+  *size = have;
   return ERR_NONE;
 }

@@ -5,6 +5,26 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORPEX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORPEX_ASAN 1
+#endif
+#endif
+#ifdef VORPEX_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// Unused bytes after every allocation, so that the sanitizer catches a read
+// past the end of one array even though the next one follows in the block.
+constexpr size_t REDZONE = 16;
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+constexpr size_t REDZONE = 0;
+#endif
+
 // Every stream read and every step records its result in `status`.
 static int step(int rc) {
   status = rc;
@@ -17,14 +37,120 @@ static int checkIndex(const ClassFile *cf, uint16_t index) {
 }
 
 // Reads a u16 pool index and requires it to lie inside the pool.
-static int readIndex(FILE *f, const ClassFile *cf, uint16_t *index) {
-  if (int rc = step(get_unsigned_word(f, index)); rc != ERR_NONE)
+static int readIndex(Cursor *c, const ClassFile *cf, uint16_t *index) {
+  if (int rc = step(get_unsigned_word(c, index)); rc != ERR_NONE)
     return rc;
   return checkIndex(cf, *index);
 }
 
-template <typename T> static T *allocArray(size_t count) {
-  return static_cast<T *>(calloc(count, sizeof(T)));
+// ---------------------------------------------------------------------------
+// The arena: every record and array of one model is carved from a few large
+// blocks, released together. The newest block heads the list in cf->arena;
+// the oldest holds the ClassFile itself.
+
+struct ArenaBlock {
+  ArenaBlock *next;
+  size_t size; // bytes after the header
+  size_t used;
+  size_t unused_; // keeps the header a multiple of 16 bytes
+};
+static_assert(sizeof(ArenaBlock) % 16 == 0, "blocks start aligned");
+
+constexpr size_t FIRST_BLOCK = 16u << 10;
+// The block kept for the next model when it is no larger than this.
+constexpr size_t SPARE_BLOCK = 1u << 20;
+static ArenaBlock *spare;
+
+static uint8_t *blockData(ArenaBlock *b) {
+  return reinterpret_cast<uint8_t *>(b + 1);
+}
+
+static ArenaBlock *newBlock(size_t size) {
+  ArenaBlock *b = static_cast<ArenaBlock *>(malloc(sizeof(ArenaBlock) + size));
+  if (b == nullptr)
+    return nullptr;
+  b->next = nullptr;
+  b->size = size;
+  b->used = 0;
+  POISON(blockData(b), size);
+  return b;
+}
+
+// n bytes, 8-aligned, not cleared.
+static void *arenaRaw(ClassFile *cf, size_t n) {
+  size_t need = ((n + 7) & ~size_t{7}) + REDZONE;
+  ArenaBlock *b = cf->arena;
+  if (b->size - b->used < need) {
+    size_t size = 2 * b->size > need ? 2 * b->size : need;
+    ArenaBlock *grown = newBlock(size);
+    if (grown == nullptr)
+      return nullptr;
+    grown->next = b;
+    cf->arena = grown;
+    b = grown;
+  }
+  uint8_t *p = blockData(b) + b->used;
+  b->used += need;
+  UNPOISON(p, n);
+  return p;
+}
+
+// count zero-filled elements; count is not 0.
+template <typename T> static T *arenaArray(ClassFile *cf, size_t count) {
+  void *p = arenaRaw(cf, count * sizeof(T));
+  if (p != nullptr)
+    memset(p, 0, count * sizeof(T));
+  return static_cast<T *>(p);
+}
+
+// The elements of a table of count entries, each at least `least` bytes
+// long in the file, that the bytes left can hold, plus one: the read of the
+// one after them fails, so a count that claims more costs no more memory
+// than the input. A table read whole always gets its full count.
+static size_t fitting(const Cursor *c, size_t count, size_t least) {
+  size_t most = remaining(c) / least + 1;
+  return count < most ? count : most;
+}
+
+ClassFile *newClassFile(size_t size_hint) {
+  ArenaBlock *b = spare;
+  spare = nullptr;
+  if (b == nullptr) {
+    // A model takes a few times the bytes of its file.
+    size_t size = size_hint < FIRST_BLOCK / 4 ? FIRST_BLOCK : 4 * size_hint;
+    b = newBlock(size > SPARE_BLOCK ? SPARE_BLOCK : size);
+    if (b == nullptr)
+      return nullptr;
+  }
+  ClassFile *cf = reinterpret_cast<ClassFile *>(blockData(b));
+  b->used = ((sizeof(ClassFile) + 7) & ~size_t{7}) + REDZONE;
+  UNPOISON(cf, sizeof(ClassFile));
+  memset(static_cast<void *>(cf), 0, sizeof(ClassFile));
+  cf->arena = b;
+  return cf;
+}
+
+void freeClassFile(ClassFile *cf) {
+  if (cf == nullptr)
+    return;
+  // The largest block that is not too large serves the next model.
+  ArenaBlock *keep = nullptr;
+  for (ArenaBlock *b = cf->arena; b != nullptr; b = b->next)
+    if (b->size <= SPARE_BLOCK && (keep == nullptr || b->size > keep->size))
+      keep = b;
+  for (ArenaBlock *b = cf->arena; b != nullptr;) {
+    ArenaBlock *next = b->next;
+    if (b == keep && spare == nullptr) {
+      b->next = nullptr;
+      b->used = 0;
+      POISON(blockData(b), b->size);
+      spare = b;
+    } else {
+      UNPOISON(blockData(b), b->size);
+      free(b);
+    }
+    b = next;
+  }
 }
 
 const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index,
@@ -59,57 +185,92 @@ AttributeInfo *findAttribute(const ClassFile *cf, AttributeInfo *const *list,
   return nullptr;
 }
 
-int readConstantPool(FILE *f, ClassFile *cf) {
+int readConstantPool(Cursor *c, ClassFile *cf) {
   uint16_t count = cf->constant_pool_count;
-  cf->constant_pool = allocArray<ConstantPoolEntry>(count);
+  // Slot 0 and every slot the bytes left can begin; an entry takes at least
+  // three bytes.
+  cf->constant_pool =
+      arenaArray<ConstantPoolEntry>(cf, fitting(c, count - 1u, 3) + 1);
   if (cf->constant_pool == nullptr)
     return ERR_NO_MEMORY;
   for (uint32_t i = 1; i < count; i++) {
     ConstantPoolEntry *e = &cf->constant_pool[i];
-    if (int rc = step(get_unsigned_byte(f, &e->tag)); rc != ERR_NONE)
+    if (int rc = step(get_unsigned_byte(c, &e->tag)); rc != ERR_NONE)
       return rc;
     int rc = ERR_NONE;
     switch (e->tag) {
     case CONSTANT_Utf8:
-      if ((rc = step(get_unsigned_word(f, &e->length))) != ERR_NONE)
+      if ((rc = step(get_unsigned_word(c, &e->length))) != ERR_NONE)
         return rc;
-      e->bytes = allocArray<uint8_t>(e->length + 1u);
+      if (remaining(c) < e->length) {
+        c->pos = c->end;
+        return step(ERR_READ);
+      }
+      e->bytes = static_cast<uint8_t *>(arenaRaw(cf, e->length + 1u));
       if (e->bytes == nullptr)
         return ERR_NO_MEMORY;
-      rc = step(get_bytes(f, e->bytes, e->length));
+      rc = step(get_bytes(c, e->bytes, e->length));
+      e->bytes[e->length] = 0;
       break;
     case CONSTANT_Integer:
     case CONSTANT_Float: {
-      uint32_t bits;
-      rc = step(get_unsigned_dword(f, &bits));
+      uint32_t bits = 0;
+      rc = step(get_unsigned_dword(c, &bits));
       e->int_value = static_cast<int32_t>(bits);
       break;
     }
     case CONSTANT_Long:
     case CONSTANT_Double: {
-      uint32_t high, low;
-      if ((rc = step(get_unsigned_dword(f, &high))) != ERR_NONE)
+      uint32_t high = 0, low = 0;
+      if ((rc = step(get_unsigned_dword(c, &high))) != ERR_NONE)
         return rc;
-      rc = step(get_unsigned_dword(f, &low));
+      rc = step(get_unsigned_dword(c, &low));
       e->long_value = static_cast<int64_t>((uint64_t{high} << 32) | low);
       // The format leaves the next slot empty; in the last slot there is
       // no next one.
       i++;
       break;
     }
-    case CONSTANT_Class: rc = readIndex(f, cf, &e->name_index); break;
-    case CONSTANT_String: rc = readIndex(f, cf, &e->string_index); break;
+    case CONSTANT_Class: rc = readIndex(c, cf, &e->name_index); break;
+    case CONSTANT_String: rc = readIndex(c, cf, &e->string_index); break;
     case CONSTANT_Fieldref:
     case CONSTANT_Methodref:
     case CONSTANT_InterfaceMethodref:
-      if ((rc = readIndex(f, cf, &e->class_index)) != ERR_NONE)
+      if ((rc = readIndex(c, cf, &e->class_index)) != ERR_NONE)
         return rc;
-      rc = readIndex(f, cf, &e->name_and_type_index);
+      rc = readIndex(c, cf, &e->name_and_type_index);
       break;
     case CONSTANT_NameAndType:
-      if ((rc = readIndex(f, cf, &e->name_index)) != ERR_NONE)
+      if ((rc = readIndex(c, cf, &e->name_index)) != ERR_NONE)
         return rc;
-      rc = readIndex(f, cf, &e->descriptor_index);
+      rc = readIndex(c, cf, &e->descriptor_index);
+      break;
+    case CONSTANT_MethodHandle:
+      // Any reference_kind is kept; the listings show one outside 1..9 by
+      // its number.
+      cf->later_kinds = true;
+      if ((rc = step(get_unsigned_byte(c, &e->reference_kind))) != ERR_NONE)
+        return rc;
+      rc = readIndex(c, cf, &e->reference_index);
+      break;
+    case CONSTANT_MethodType:
+      cf->later_kinds = true;
+      rc = readIndex(c, cf, &e->descriptor_index);
+      break;
+    case CONSTANT_Dynamic:
+    case CONSTANT_InvokeDynamic:
+      // bootstrap_method_attr_index is a row of BootstrapMethods, checked
+      // where it is used.
+      cf->later_kinds = true;
+      if ((rc = step(get_unsigned_word(c, &e->bootstrap_method_attr_index))) !=
+          ERR_NONE)
+        return rc;
+      rc = readIndex(c, cf, &e->name_and_type_index);
+      break;
+    case CONSTANT_Module:
+    case CONSTANT_Package:
+      cf->later_kinds = true;
+      rc = readIndex(c, cf, &e->name_index);
       break;
     default: return ERR_UNDEFINED_CONSTANT;
     }
@@ -119,163 +280,278 @@ int readConstantPool(FILE *f, ClassFile *cf) {
   return ERR_NONE;
 }
 
-int readInterfaces(FILE *f, ClassFile *cf) {
-  cf->interfaces = allocArray<uint16_t>(cf->interfaces_count);
+int readInterfaces(Cursor *c, ClassFile *cf) {
+  cf->interfaces =
+      arenaArray<uint16_t>(cf, fitting(c, cf->interfaces_count, 2));
   if (cf->interfaces == nullptr)
     return ERR_NO_MEMORY;
   for (uint16_t i = 0; i < cf->interfaces_count; i++)
-    if (int rc = step(get_unsigned_word(f, &cf->interfaces[i])); rc != 0)
+    if (int rc = step(get_unsigned_word(c, &cf->interfaces[i])); rc != 0)
       return rc;
   return ERR_NONE;
 }
 
-// Reads an attribute list of `count` entries into *list.
-static int readAttributeList(FILE *f, ClassFile *cf, uint16_t count,
-                             AttributeInfo ***list) {
-  *list = allocArray<AttributeInfo *>(count);
-  if (*list == nullptr)
-    return ERR_NO_MEMORY;
-  for (uint16_t i = 0; i < count; i++)
-    if (int rc = step(readAttribute(f, cf, &(*list)[i])); rc != ERR_NONE)
-      return rc;
-  return ERR_NONE;
+// ---------------------------------------------------------------------------
+// Attributes.
+
+// The kinds the reader knows by name. BootstrapMethods is one only in a
+// file whose pool holds a later kind.
+enum AttributeKind {
+  KIND_SOURCE_FILE,
+  KIND_CONSTANT_VALUE,
+  KIND_CODE,
+  KIND_EXCEPTIONS,
+  KIND_LINE_NUMBERS,
+  KIND_LOCAL_VARIABLES,
+  KIND_BOOTSTRAP_METHODS,
+  KIND_OTHER
+};
+struct KnownAttribute {
+  const char *name;
+  uint16_t length;
+  AttributeKind kind;
+};
+static const KnownAttribute known_attributes[] = {
+    {"SourceFile", 10, KIND_SOURCE_FILE},
+    {"ConstantValue", 13, KIND_CONSTANT_VALUE},
+    {"Code", 4, KIND_CODE},
+    {"Exceptions", 10, KIND_EXCEPTIONS},
+    {"LineNumberTable", 15, KIND_LINE_NUMBERS},
+    {"LocalVariableTable", 18, KIND_LOCAL_VARIABLES},
+    {"BootstrapMethods", 16, KIND_BOOTSTRAP_METHODS},
+};
+
+static AttributeKind attributeKind(const ClassFile *cf, uint16_t name_index) {
+  const ConstantPoolEntry *e = cp_entry(cf, name_index, CONSTANT_Utf8);
+  if (e == nullptr || e->bytes == nullptr)
+    return KIND_OTHER;
+  for (const KnownAttribute &k : known_attributes)
+    // As text: the name ends at the first NUL.
+    if (e->length >= k.length && memcmp(e->bytes, k.name, k.length + 1u) == 0)
+      return k.kind == KIND_BOOTSTRAP_METHODS && !cf->later_kinds ? KIND_OTHER
+                                                                  : k.kind;
+  return KIND_OTHER;
 }
 
-static int readMembers(FILE *f, ClassFile *cf, uint16_t count,
+static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
+                             uint16_t count);
+
+// An attribute list of count entries (each at least 6 bytes in the file).
+static AttributeInfo **newAttributeList(Cursor *c, ClassFile *cf,
+                                        uint16_t count) {
+  return arenaArray<AttributeInfo *>(cf, fitting(c, count, 6));
+}
+
+static int readMembers(Cursor *c, ClassFile *cf, uint16_t count,
                        FieldInfo **members) {
-  *members = allocArray<FieldInfo>(count);
+  *members = arenaArray<FieldInfo>(cf, fitting(c, count, 8));
   if (*members == nullptr)
     return ERR_NO_MEMORY;
   for (uint16_t i = 0; i < count; i++) {
     FieldInfo *m = &(*members)[i];
-    if (int rc = step(get_unsigned_word(f, &m->access_flags)); rc != 0)
+    if (int rc = step(get_unsigned_word(c, &m->access_flags)); rc != 0)
       return rc;
-    if (int rc = readIndex(f, cf, &m->name_index); rc != ERR_NONE)
+    if (int rc = readIndex(c, cf, &m->name_index); rc != ERR_NONE)
       return rc;
-    if (int rc = readIndex(f, cf, &m->descriptor_index); rc != ERR_NONE)
+    if (int rc = readIndex(c, cf, &m->descriptor_index); rc != ERR_NONE)
       return rc;
-    if (int rc = step(get_unsigned_word(f, &m->attributes_count)); rc != 0)
+    if (int rc = step(get_unsigned_word(c, &m->attributes_count)); rc != 0)
       return rc;
-    if (m->attributes_count != 0)
-      if (int rc =
-              readAttributeList(f, cf, m->attributes_count, &m->attributes);
+    if (m->attributes_count != 0) {
+      m->attributes = newAttributeList(c, cf, m->attributes_count);
+      if (m->attributes == nullptr)
+        return ERR_NO_MEMORY;
+      if (int rc = readAttributeTree(c, cf, m->attributes, m->attributes_count);
           rc != ERR_NONE)
         return rc;
-  }
-  return ERR_NONE;
-}
-
-int readFields(FILE *f, ClassFile *cf) {
-  return readMembers(f, cf, cf->fields_count, &cf->fields);
-}
-
-int readMethods(FILE *f, ClassFile *cf) {
-  return readMembers(f, cf, cf->methods_count, &cf->methods);
-}
-
-int readAttributes(FILE *f, ClassFile *cf) {
-  return readAttributeList(f, cf, cf->attributes_count, &cf->attributes);
-}
-
-// The code array grows as its bytes arrive, so a length field that claims
-// more than the input holds costs no more memory than the input itself.
-static int readCode(FILE *f, AttributeInfo *a) {
-  constexpr uint32_t CHUNK = 1u << 20;
-  uint32_t have = 0;
-  uint32_t room = a->code_length < CHUNK ? a->code_length : CHUNK;
-  a->code = static_cast<uint8_t *>(malloc(room));
-  if (a->code == nullptr)
-    return ERR_NO_MEMORY;
-  while (have < a->code_length) {
-    if (have == room) {
-      uint32_t grown = room > a->code_length - room ? a->code_length : 2 * room;
-      uint8_t *p = static_cast<uint8_t *>(realloc(a->code, grown));
-      if (p == nullptr)
-        return ERR_NO_MEMORY;
-      a->code = p;
-      room = grown;
     }
-    uint32_t want = room - have;
-    if (want > CHUNK)
-      want = CHUNK;
-    if (int rc = step(get_bytes(f, a->code + have, static_cast<int32_t>(want)));
-        rc != ERR_NONE)
-      return rc;
-    have += want;
   }
   return ERR_NONE;
 }
 
-// Nesting depth of Code attributes being read; bounded so that hostile
-// input cannot exhaust the call stack.
-static int code_depth;
+int readFields(Cursor *c, ClassFile *cf) {
+  return readMembers(c, cf, cf->fields_count, &cf->fields);
+}
 
-static int readCodeBody(FILE *f, ClassFile *cf, AttributeInfo *a) {
-  // code_depth is this Code's nesting level below the member's own.
-  if (code_depth > MAX_ATTRIBUTE_DEPTH)
+int readMethods(Cursor *c, ClassFile *cf) {
+  return readMembers(c, cf, cf->methods_count, &cf->methods);
+}
+
+int readAttributes(Cursor *c, ClassFile *cf) {
+  cf->attributes = newAttributeList(c, cf, cf->attributes_count);
+  if (cf->attributes == nullptr)
     return ERR_NO_MEMORY;
-  if (int rc = step(get_unsigned_word(f, &a->max_stack)); rc != ERR_NONE)
+  return readAttributeTree(c, cf, cf->attributes, cf->attributes_count);
+}
+
+// A Code attribute up to its own attribute list, which is allocated but not
+// read: readAttributeTree reads it next.
+static int readCodeBody(Cursor *c, ClassFile *cf, AttributeInfo *a) {
+  if (int rc = step(get_unsigned_word(c, &a->max_stack)); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_word(f, &a->max_locals)); rc != ERR_NONE)
+  if (int rc = step(get_unsigned_word(c, &a->max_locals)); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_dword(f, &a->code_length)); rc != ERR_NONE)
+  if (int rc = step(get_unsigned_dword(c, &a->code_length)); rc != ERR_NONE)
     return rc;
   if (a->code_length == 0)
     return ERR_CODE_LENGTH_ZERO;
-  if (int rc = readCode(f, a); rc != ERR_NONE)
+  if (remaining(c) < a->code_length) {
+    c->pos = c->end;
+    return step(ERR_READ);
+  }
+  a->code = static_cast<uint8_t *>(arenaRaw(cf, a->code_length));
+  if (a->code == nullptr)
+    return ERR_NO_MEMORY;
+  if (int rc = step(get_bytes(c, a->code, a->code_length)); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_word(f, &a->exception_table_length)); rc != 0)
+  if (int rc = step(get_unsigned_word(c, &a->exception_table_length)); rc != 0)
     return rc;
   if (a->exception_table_length != 0) {
-    a->exception_table =
-        allocArray<ExceptionTableEntry>(a->exception_table_length);
+    a->exception_table = arenaArray<ExceptionTableEntry>(
+        cf, fitting(c, a->exception_table_length, 8));
     if (a->exception_table == nullptr)
       return ERR_NO_MEMORY;
     for (uint16_t i = 0; i < a->exception_table_length; i++) {
       ExceptionTableEntry *e = &a->exception_table[i];
       for (uint16_t *v :
            {&e->start_pc, &e->end_pc, &e->handler_pc, &e->catch_type})
-        if (int rc = step(get_unsigned_word(f, v)); rc != ERR_NONE)
+        if (int rc = step(get_unsigned_word(c, v)); rc != ERR_NONE)
           return rc;
       if (e->catch_type != 0)
         if (int rc = checkIndex(cf, e->catch_type); rc != ERR_NONE)
           return rc;
     }
   }
-  if (int rc = step(get_unsigned_word(f, &a->attributes_count)); rc != 0)
+  if (int rc = step(get_unsigned_word(c, &a->attributes_count)); rc != 0)
     return rc;
-  if (a->attributes_count == 0)
-    return ERR_NONE;
-  code_depth++;
-  int rc = readAttributeList(f, cf, a->attributes_count, &a->attributes);
-  code_depth--;
-  return rc;
-}
-
-// Moves the stream `length` bytes on. Reading and discarding works on every
-// stream, pipes included, and a short stream fails here rather than later.
-static int skipBytes(FILE *f, uint32_t length) {
-  uint8_t scratch[4096];
-  while (length > 0) {
-    uint32_t n = length < sizeof scratch ? length : sizeof scratch;
-    if (get_bytes(f, scratch, static_cast<int32_t>(n)) != ERR_NONE)
-      return ERR_READ;
-    length -= n;
+  if (a->attributes_count != 0) {
+    a->attributes = newAttributeList(c, cf, a->attributes_count);
+    if (a->attributes == nullptr)
+      return ERR_NO_MEMORY;
   }
   return ERR_NONE;
 }
 
-int readAttribute(FILE *f, ClassFile *cf, AttributeInfo **slot) {
+static int readExceptions(Cursor *c, ClassFile *cf, AttributeInfo *a) {
+  if (int rc = step(get_unsigned_word(c, &a->number_of_exceptions)); rc != 0)
+    return rc;
+  if (a->number_of_exceptions == 0)
+    return ERR_NONE;
+  a->exception_index_table =
+      arenaArray<uint16_t>(cf, fitting(c, a->number_of_exceptions, 2));
+  if (a->exception_index_table == nullptr)
+    return ERR_NO_MEMORY;
+  for (uint16_t i = 0; i < a->number_of_exceptions; i++)
+    if (int rc = readIndex(c, cf, &a->exception_index_table[i]); rc != 0)
+      return rc;
+  return ERR_NONE;
+}
+
+static int readLineNumbers(Cursor *c, ClassFile *cf, AttributeInfo *a) {
+  if (int rc = step(get_unsigned_word(c, &a->line_number_table_length));
+      rc != ERR_NONE)
+    return rc;
+  if (a->line_number_table_length == 0)
+    return ERR_NONE;
+  a->line_number_table = arenaArray<LineNumberEntry>(
+      cf, fitting(c, a->line_number_table_length, 4));
+  if (a->line_number_table == nullptr)
+    return ERR_NO_MEMORY;
+  for (uint16_t i = 0; i < a->line_number_table_length; i++) {
+    LineNumberEntry *e = &a->line_number_table[i];
+    if (int rc = step(get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
+      return rc;
+    if (int rc = step(get_unsigned_word(c, &e->line_number)); rc != 0)
+      return rc;
+  }
+  return ERR_NONE;
+}
+
+static int readLocalVariables(Cursor *c, ClassFile *cf, AttributeInfo *a) {
+  if (int rc = step(get_unsigned_word(c, &a->local_variable_table_length));
+      rc != ERR_NONE)
+    return rc;
+  if (a->local_variable_table_length == 0)
+    return ERR_NONE;
+  a->local_variable_table = arenaArray<LocalVariableEntry>(
+      cf, fitting(c, a->local_variable_table_length, 10));
+  if (a->local_variable_table == nullptr)
+    return ERR_NO_MEMORY;
+  for (uint16_t i = 0; i < a->local_variable_table_length; i++) {
+    LocalVariableEntry *e = &a->local_variable_table[i];
+    if (int rc = step(get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
+      return rc;
+    if (int rc = step(get_unsigned_word(c, &e->length)); rc != ERR_NONE)
+      return rc;
+    if (int rc = readIndex(c, cf, &e->name_index); rc != ERR_NONE)
+      return rc;
+    if (int rc = readIndex(c, cf, &e->descriptor_index); rc != ERR_NONE)
+      return rc;
+    if (int rc = step(get_unsigned_word(c, &e->index)); rc != ERR_NONE)
+      return rc;
+  }
+  return ERR_NONE;
+}
+
+// The rows of a BootstrapMethods attribute, read within its
+// attribute_length, which it always consumes whole. What does not fit there
+// is marked as cut off, never read from what follows.
+static int readBootstrapMethods(Cursor *c, ClassFile *cf, AttributeInfo *a) {
+  if (remaining(c) < a->attribute_length) {
+    c->pos = c->end;
+    return step(ERR_READ);
+  }
+  Cursor body = {c->pos, c->pos + a->attribute_length};
+  c->pos = body.end;
+  if (get_unsigned_word(&body, &a->num_bootstrap_methods) != ERR_NONE) {
+    a->bootstrap_methods_cut = true;
+    return ERR_NONE;
+  }
+  // A row takes at least four bytes.
+  size_t room = remaining(&body) / 4;
+  if (room > a->num_bootstrap_methods)
+    room = a->num_bootstrap_methods;
+  if (room != 0) {
+    a->bootstrap_methods = arenaArray<BootstrapMethod>(cf, room);
+    if (a->bootstrap_methods == nullptr)
+      return ERR_NO_MEMORY;
+  }
+  uint16_t rows = 0;
+  while (rows < a->num_bootstrap_methods) {
+    BootstrapMethod row{};
+    if (rows == room || get_unsigned_word(&body, &row.bootstrap_method_ref) ||
+        get_unsigned_word(&body, &row.num_bootstrap_arguments) ||
+        remaining(&body) / 2 < row.num_bootstrap_arguments)
+      break;
+    if (row.num_bootstrap_arguments != 0) {
+      row.bootstrap_arguments =
+          arenaArray<uint16_t>(cf, row.num_bootstrap_arguments);
+      if (row.bootstrap_arguments == nullptr)
+        return ERR_NO_MEMORY;
+      for (uint16_t k = 0; k < row.num_bootstrap_arguments; k++)
+        (void)get_unsigned_word(&body, &row.bootstrap_arguments[k]);
+    }
+    a->bootstrap_methods[rows++] = row;
+  }
+  a->bootstrap_methods_read = rows;
+  a->bootstrap_methods_cut = rows < a->num_bootstrap_methods;
+  return ERR_NONE;
+}
+
+// One attribute into *slot. A Code attribute whose own list is not empty
+// is returned in *parent with that list allocated and not yet read.
+static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
+                            AttributeInfo **parent) {
   uint16_t name_index;
   uint32_t length;
-  if (int rc = step(get_unsigned_word(f, &name_index)); rc != ERR_NONE)
+  if (int rc = step(get_unsigned_word(c, &name_index)); rc != ERR_NONE)
     return rc;
   if (int rc = checkIndex(cf, name_index); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_dword(f, &length)); rc != ERR_NONE)
+  if (int rc = step(get_unsigned_dword(c, &length)); rc != ERR_NONE)
     return rc;
 
-  AttributeInfo *a = allocArray<AttributeInfo>(1);
+  AttributeInfo *a = arenaArray<AttributeInfo>(cf, 1);
   if (a == nullptr)
     return ERR_NO_MEMORY;
   *slot = a;
@@ -284,182 +560,139 @@ int readAttribute(FILE *f, ClassFile *cf, AttributeInfo **slot) {
 
   // A name index that names no Utf8 constant has no text to match, so the
   // attribute is one of the unrecognised kind.
-  const char *name = cp_utf8(cf, name_index);
-  if (name == nullptr)
-    name = "";
-  if (strcmp(name, "SourceFile") == 0)
-    return readIndex(f, cf, &a->sourcefile_index);
-  if (strcmp(name, "ConstantValue") == 0)
-    return readIndex(f, cf, &a->constantvalue_index);
-  if (strcmp(name, "Code") == 0)
-    return readCodeBody(f, cf, a);
-  if (strcmp(name, "Exceptions") == 0) {
-    if (int rc = step(get_unsigned_word(f, &a->number_of_exceptions)); rc != 0)
-      return rc;
-    if (a->number_of_exceptions == 0)
-      return ERR_NONE;
-    a->exception_index_table = allocArray<uint16_t>(a->number_of_exceptions);
-    if (a->exception_index_table == nullptr)
+  switch (attributeKind(cf, name_index)) {
+  case KIND_SOURCE_FILE: return readIndex(c, cf, &a->sourcefile_index);
+  case KIND_CONSTANT_VALUE: return readIndex(c, cf, &a->constantvalue_index);
+  case KIND_CODE: {
+    int rc = readCodeBody(c, cf, a);
+    if (rc == ERR_NONE && a->attributes_count != 0)
+      *parent = a;
+    return rc;
+  }
+  case KIND_EXCEPTIONS: return readExceptions(c, cf, a);
+  case KIND_LINE_NUMBERS: return readLineNumbers(c, cf, a);
+  case KIND_LOCAL_VARIABLES: return readLocalVariables(c, cf, a);
+  case KIND_BOOTSTRAP_METHODS: return readBootstrapMethods(c, cf, a);
+  case KIND_OTHER: break;
+  }
+  if (options & OPT_VERBOSE) {
+    const char *name = cp_utf8(cf, name_index);
+    diag("Ignoring attribute \"%s\"\n", name != nullptr ? name : "");
+  }
+  return skip_bytes(c, length);
+}
+
+// The lists being read, outermost first: Code attributes nest to any depth
+// and are read with this work list rather than the call stack. It grows
+// with the depth of the input and is kept for the next file.
+struct ListFrame {
+  AttributeInfo **list;
+  uint16_t count;
+  uint16_t next;
+};
+static ListFrame *work;
+static size_t work_room;
+
+// Reads the count attributes of list, and every list nested below them.
+static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
+                             uint16_t count) {
+  if (work_room == 0) {
+    work = static_cast<ListFrame *>(malloc(16 * sizeof(ListFrame)));
+    if (work == nullptr)
       return ERR_NO_MEMORY;
-    for (uint16_t i = 0; i < a->number_of_exceptions; i++)
-      if (int rc = readIndex(f, cf, &a->exception_index_table[i]); rc != 0)
-        return rc;
-    return ERR_NONE;
+    work_room = 16;
   }
-  if (strcmp(name, "LineNumberTable") == 0) {
-    if (int rc = step(get_unsigned_word(f, &a->line_number_table_length));
-        rc != ERR_NONE)
+  size_t depth = 0;
+  work[0] = {list, count, 0};
+  for (;;) {
+    ListFrame *top = &work[depth];
+    if (top->next == top->count) {
+      if (depth == 0)
+        return ERR_NONE;
+      depth--;
+      continue;
+    }
+    AttributeInfo **slot = &top->list[top->next++];
+    AttributeInfo *parent = nullptr;
+    if (int rc = step(readOneAttribute(c, cf, slot, &parent)); rc != ERR_NONE)
       return rc;
-    if (a->line_number_table_length == 0)
-      return ERR_NONE;
-    a->line_number_table =
-        allocArray<LineNumberEntry>(a->line_number_table_length);
-    if (a->line_number_table == nullptr)
-      return ERR_NO_MEMORY;
-    for (uint16_t i = 0; i < a->line_number_table_length; i++) {
-      LineNumberEntry *e = &a->line_number_table[i];
-      if (int rc = step(get_unsigned_word(f, &e->start_pc)); rc != ERR_NONE)
-        return rc;
-      if (int rc = step(get_unsigned_word(f, &e->line_number)); rc != 0)
-        return rc;
+    if (parent == nullptr)
+      continue;
+    if (depth + 1 == work_room) {
+      ListFrame *grown = static_cast<ListFrame *>(
+          realloc(work, 2 * work_room * sizeof(ListFrame)));
+      if (grown == nullptr)
+        return ERR_NO_MEMORY;
+      work = grown;
+      work_room *= 2;
     }
-    return ERR_NONE;
+    work[++depth] = {parent->attributes, parent->attributes_count, 0};
   }
-  if (strcmp(name, "LocalVariableTable") == 0) {
-    if (int rc = step(get_unsigned_word(f, &a->local_variable_table_length));
-        rc != ERR_NONE)
-      return rc;
-    if (a->local_variable_table_length == 0)
-      return ERR_NONE;
-    a->local_variable_table =
-        allocArray<LocalVariableEntry>(a->local_variable_table_length);
-    if (a->local_variable_table == nullptr)
-      return ERR_NO_MEMORY;
-    for (uint16_t i = 0; i < a->local_variable_table_length; i++) {
-      LocalVariableEntry *e = &a->local_variable_table[i];
-      if (int rc = step(get_unsigned_word(f, &e->start_pc)); rc != ERR_NONE)
-        return rc;
-      if (int rc = step(get_unsigned_word(f, &e->length)); rc != ERR_NONE)
-        return rc;
-      if (int rc = readIndex(f, cf, &e->name_index); rc != ERR_NONE)
-        return rc;
-      if (int rc = readIndex(f, cf, &e->descriptor_index); rc != ERR_NONE)
-        return rc;
-      if (int rc = step(get_unsigned_word(f, &e->index)); rc != ERR_NONE)
-        return rc;
-    }
-    return ERR_NONE;
-  }
-  if (options & OPT_VERBOSE)
-    fprintf(errfile, "Ignoring attribute \"%s\"\n", name);
-  return skipBytes(f, length);
 }
 
-void freeAttribute(ClassFile *cf, AttributeInfo *a) {
-  if (isAttribute(cf, a, "Code")) {
-    if (a->attributes != nullptr) {
-      for (uint16_t i = 0; i < a->attributes_count; i++)
-        if (a->attributes[i] != nullptr)
-          freeAttribute(cf, a->attributes[i]);
-      free(a->attributes);
-    }
-    free(a->exception_table);
-    free(a->code);
-  } else if (isAttribute(cf, a, "Exceptions")) {
-    free(a->exception_index_table);
-  } else if (isAttribute(cf, a, "LineNumberTable")) {
-    free(a->line_number_table);
-  } else if (isAttribute(cf, a, "LocalVariableTable")) {
-    free(a->local_variable_table);
-  }
-  free(a);
+int readAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot) {
+  return readAttributeTree(c, cf, slot, 1);
 }
 
-static void freeAttributeList(ClassFile *cf, AttributeInfo **list,
-                              uint16_t count) {
-  if (list == nullptr)
-    return;
-  for (uint16_t i = 0; i < count; i++)
-    if (list[i] != nullptr)
-      freeAttribute(cf, list[i]);
-  free(list);
-}
-
-static void freeMembers(ClassFile *cf, FieldInfo *members, uint16_t count) {
-  if (members == nullptr)
-    return;
-  for (uint16_t i = 0; i < count; i++)
-    freeAttributeList(cf, members[i].attributes, members[i].attributes_count);
-  free(members);
-}
-
-void freeClassFile(ClassFile *cf) {
-  if (cf == nullptr)
-    return;
-  // Attributes go before the pool: their kind is found through their name.
-  freeAttributeList(cf, cf->attributes, cf->attributes_count);
-  freeMembers(cf, cf->methods, cf->methods_count);
-  freeMembers(cf, cf->fields, cf->fields_count);
-  free(cf->interfaces);
-  if (cf->constant_pool != nullptr) {
-    for (uint32_t i = 1; i < cf->constant_pool_count; i++)
-      if (cf->constant_pool[i].tag == CONSTANT_Utf8)
-        free(cf->constant_pool[i].bytes);
-    free(cf->constant_pool);
-  }
-  free(cf);
-}
-
-static int readClassBody(FILE *f, ClassFile *cf) {
-  if (int rc = step(get_unsigned_dword(f, &cf->magic)); rc != ERR_NONE)
+static int readClassBody(Cursor *c, ClassFile *cf) {
+  if (int rc = step(get_unsigned_dword(c, &cf->magic)); rc != ERR_NONE)
     return rc;
   if (cf->magic != 0xCAFEBABE)
     return ERR_NOT_CLASS;
-  if (int rc = step(get_unsigned_word(f, &cf->minor_version)); rc != 0)
+  if (int rc = step(get_unsigned_word(c, &cf->minor_version)); rc != 0)
     return rc;
-  if (int rc = step(get_unsigned_word(f, &cf->major_version)); rc != 0)
+  if (int rc = step(get_unsigned_word(c, &cf->major_version)); rc != 0)
     return rc;
-  if (int rc = step(get_unsigned_word(f, &cf->constant_pool_count)); rc != 0)
+  if (int rc = step(get_unsigned_word(c, &cf->constant_pool_count)); rc != 0)
     return rc;
   if (cf->constant_pool_count == 0)
     return ERR_CP_COUNT_ZERO;
-  if (int rc = step(readConstantPool(f, cf)); rc != ERR_NONE)
+  if (int rc = step(readConstantPool(c, cf)); rc != ERR_NONE)
     return rc;
   for (uint16_t *v : {&cf->access_flags, &cf->this_class, &cf->super_class,
                       &cf->interfaces_count})
-    if (int rc = step(get_unsigned_word(f, v)); rc != ERR_NONE)
+    if (int rc = step(get_unsigned_word(c, v)); rc != ERR_NONE)
       return rc;
   if (cf->interfaces_count != 0)
-    if (int rc = step(readInterfaces(f, cf)); rc != ERR_NONE)
+    if (int rc = step(readInterfaces(c, cf)); rc != ERR_NONE)
       return rc;
-  if (int rc = step(get_unsigned_word(f, &cf->fields_count)); rc != ERR_NONE)
+  if (int rc = step(get_unsigned_word(c, &cf->fields_count)); rc != ERR_NONE)
     return rc;
   if (cf->fields_count != 0)
-    if (int rc = step(readFields(f, cf)); rc != ERR_NONE)
+    if (int rc = step(readFields(c, cf)); rc != ERR_NONE)
       return rc;
-  if (int rc = step(get_unsigned_word(f, &cf->methods_count)); rc != ERR_NONE)
+  if (int rc = step(get_unsigned_word(c, &cf->methods_count)); rc != ERR_NONE)
     return rc;
   if (cf->methods_count != 0)
-    if (int rc = step(readMethods(f, cf)); rc != ERR_NONE)
+    if (int rc = step(readMethods(c, cf)); rc != ERR_NONE)
       return rc;
-  if (int rc = step(get_unsigned_word(f, &cf->attributes_count)); rc != 0)
+  if (int rc = step(get_unsigned_word(c, &cf->attributes_count)); rc != 0)
     return rc;
   if (cf->attributes_count != 0)
-    if (int rc = step(readAttributes(f, cf)); rc != ERR_NONE)
+    if (int rc = step(readAttributes(c, cf)); rc != ERR_NONE)
       return rc;
   return ERR_NONE;
 }
 
-int readClassFile(FILE *f, ClassFile **out) {
-  ClassFile *cf = allocArray<ClassFile>(1);
+int readClassData(const uint8_t *data, size_t size, ClassFile **out) {
+  ClassFile *cf = newClassFile(size);
   *out = cf;
   if (cf == nullptr)
     return ERR_NO_MEMORY;
-  code_depth = 0;
-  int rc = readClassBody(f, cf);
+  Cursor c = {data, data + size};
+  int rc = readClassBody(&c, cf);
   if (rc != ERR_NONE) {
     freeClassFile(cf);
     *out = nullptr;
   }
   return rc;
+}
+
+int readClassFile(FILE *f, ClassFile **out) {
+  *out = nullptr;
+  const uint8_t *data;
+  size_t size;
+  if (int rc = step(readStream(f, &data, &size)); rc != ERR_NONE)
+    return rc;
+  return readClassData(data, size, out);
 }

@@ -75,13 +75,17 @@ enum {
 
 struct ConstantPoolEntry {
   uint8_t tag; // 0 marks an empty slot (slot 0, the slot after Long/Double)
-  uint16_t name_index;          // Class, NameAndType
+  uint8_t reference_kind;       // MethodHandle: 1..9 when valid, as read
+  uint16_t name_index;          // Class, NameAndType, Module, Package
   uint16_t string_index;        // String
   uint16_t class_index;         // the three ref kinds
-  uint16_t name_and_type_index; // the three ref kinds
-  uint16_t descriptor_index;    // NameAndType
-  uint16_t length;              // Utf8: bytes in the file
-  uint8_t *bytes;               // Utf8: the stored bytes plus a NUL
+  uint16_t name_and_type_index; // the three ref kinds, Dynamic, InvokeDynamic
+  uint16_t descriptor_index;    // NameAndType, MethodType
+  uint16_t reference_index;     // MethodHandle
+  uint16_t bootstrap_method_attr_index; // Dynamic, InvokeDynamic: a row of
+                                        // BootstrapMethods, not checked here
+  uint16_t length;                      // Utf8: bytes in the file
+  uint8_t *bytes;                       // Utf8: the stored bytes plus a NUL
   union {
     int32_t int_value;
     float float_value;
@@ -98,6 +102,12 @@ struct LineNumberEntry {
 };
 struct LocalVariableEntry {
   uint16_t start_pc, length, name_index, descriptor_index, index;
+};
+// One row of a BootstrapMethods attribute.
+struct BootstrapMethod {
+  uint16_t bootstrap_method_ref;
+  uint16_t num_bootstrap_arguments;
+  uint16_t *bootstrap_arguments; // null when the count is 0
 };
 
 // One record for every attribute kind; which members mean anything depends
@@ -126,6 +136,14 @@ struct AttributeInfo {
   // LocalVariableTable
   uint16_t local_variable_table_length;
   LocalVariableEntry *local_variable_table;
+  // BootstrapMethods, read only in a file with later kinds. The rows are
+  // read within attribute_length: bootstrap_methods holds the whole rows
+  // found there, and bootstrap_methods_cut says that the count, or a row it
+  // promises, did not fit.
+  uint16_t num_bootstrap_methods; // as stored
+  uint16_t bootstrap_methods_read;
+  bool bootstrap_methods_cut;
+  BootstrapMethod *bootstrap_methods;
 };
 
 struct FieldInfo {
@@ -155,6 +173,9 @@ struct ClassFile {
   MethodInfo *methods;
   uint16_t attributes_count;
   AttributeInfo **attributes;
+  // Where every record and array of this model lives; freeClassFile
+  // releases it at once.
+  struct ArenaBlock *arena;
 };
 
 // ---------------------------------------------------------------------------
@@ -211,28 +232,76 @@ inline void out_char(char c) {
 void print_info(FILE *stream);
 void print_info_jasmin(FILE *stream);
 
-// getbytes: big-endian readers; ERR_EOF at end of input, ERR_READ on error.
-[[nodiscard]] int get_signed_byte(FILE *f, int8_t *v);
-[[nodiscard]] int get_unsigned_byte(FILE *f, uint8_t *v);
-[[nodiscard]] int get_signed_word(FILE *f, int16_t *v);
-[[nodiscard]] int get_unsigned_word(FILE *f, uint16_t *v);
-[[nodiscard]] int get_signed_dword(FILE *f, int32_t *v);
-[[nodiscard]] int get_unsigned_dword(FILE *f, uint32_t *v);
-// Reads exactly count bytes; ERR_READ when they are not all there.
-[[nodiscard]] int get_bytes(FILE *f, uint8_t *dest, int32_t count);
+// getbytes: big-endian readers over bytes in memory. Each checks what is
+// left before it reads: a number cut off is ERR_EOF, a block cut off is
+// ERR_READ. A cut-off read leaves the cursor at the end.
+struct Cursor {
+  const uint8_t *pos;
+  const uint8_t *end;
+};
+inline size_t remaining(const Cursor *c) {
+  return static_cast<size_t>(c->end - c->pos);
+}
+template <typename T> inline int get_number(Cursor *c, T *v, int width) {
+  if (remaining(c) < static_cast<size_t>(width)) {
+    c->pos = c->end;
+    return ERR_EOF;
+  }
+  uint32_t value = 0;
+  for (int i = 0; i < width; i++)
+    value = (value << 8) | c->pos[i];
+  c->pos += width;
+  *v = static_cast<T>(value);
+  return ERR_NONE;
+}
+[[nodiscard]] inline int get_signed_byte(Cursor *c, int8_t *v) {
+  return get_number(c, v, 1);
+}
+[[nodiscard]] inline int get_unsigned_byte(Cursor *c, uint8_t *v) {
+  return get_number(c, v, 1);
+}
+[[nodiscard]] inline int get_signed_word(Cursor *c, int16_t *v) {
+  return get_number(c, v, 2);
+}
+[[nodiscard]] inline int get_unsigned_word(Cursor *c, uint16_t *v) {
+  return get_number(c, v, 2);
+}
+[[nodiscard]] inline int get_signed_dword(Cursor *c, int32_t *v) {
+  return get_number(c, v, 4);
+}
+[[nodiscard]] inline int get_unsigned_dword(Cursor *c, uint32_t *v) {
+  return get_number(c, v, 4);
+}
+// Copies exactly count bytes; ERR_READ when they are not all there.
+[[nodiscard]] int get_bytes(Cursor *c, uint8_t *dest, uint32_t count);
+// Moves count bytes on; ERR_READ when they are not all there.
+[[nodiscard]] int skip_bytes(Cursor *c, uint32_t count);
+// Reads what is left of f into one buffer that every call reuses (valid
+// until the next call): the known size in one read for a regular file,
+// otherwise up to the end. ERR_READ when the stream cannot be read.
+[[nodiscard]] int readStream(FILE *f, const uint8_t **data, size_t *size);
 
-// reclass: the reader and its release.
+// reclass: the reader and its release. readClassFile reads the stream to
+// its end and reads the class from those bytes; readClassData reads one
+// from memory (an archive entry, the fuzzer's bytes). Bytes after the
+// class's attributes are ignored.
 [[nodiscard]] int readClassFile(FILE *f, ClassFile **out);
+[[nodiscard]] int readClassData(const uint8_t *data, size_t size,
+                                ClassFile **out);
 void freeClassFile(ClassFile *cf);
-[[nodiscard]] int readConstantPool(FILE *f, ClassFile *cf);
-[[nodiscard]] int readInterfaces(FILE *f, ClassFile *cf);
-[[nodiscard]] int readFields(FILE *f, ClassFile *cf);
-[[nodiscard]] int readMethods(FILE *f, ClassFile *cf);
-[[nodiscard]] int readAttribute(FILE *f, ClassFile *cf, AttributeInfo **slot);
-[[nodiscard]] int readAttributes(FILE *f, ClassFile *cf);
-void freeAttribute(ClassFile *cf, AttributeInfo *attribute);
-// Deepest nesting of Code attributes inside Code attributes that is read.
-constexpr int MAX_ATTRIBUTE_DEPTH = 16;
+// The steps, for a model whose arena and counts readClassData has set up.
+[[nodiscard]] int readConstantPool(Cursor *c, ClassFile *cf);
+[[nodiscard]] int readInterfaces(Cursor *c, ClassFile *cf);
+[[nodiscard]] int readFields(Cursor *c, ClassFile *cf);
+[[nodiscard]] int readMethods(Cursor *c, ClassFile *cf);
+// One attribute into *slot, with every attribute nested below it at any
+// depth. On failure the slot may hold a partly filled record, released with
+// the rest of the model.
+[[nodiscard]] int readAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot);
+[[nodiscard]] int readAttributes(Cursor *c, ClassFile *cf);
+// An empty model with its own arena (cf->arena), or null when there is no
+// memory; freeClassFile releases it. size_hint is the input's size.
+ClassFile *newClassFile(size_t size_hint);
 
 // Checked access to the pool: the entry at index when it exists and carries
 // the wanted tag, otherwise null. Every renderer goes through these.

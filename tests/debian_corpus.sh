@@ -11,10 +11,11 @@
 #     classic ones (1, 3-12), "Undefined constant in constant pool"; each
 #     refused class is then scanned here on its own, and must indeed hold
 #     such a tag before the point where a classic reader would stop;
-#   - for every class that was not refused (the classic-tag classes): the
-#     default, -o jasmin and -a listings, each with exit status 0, nothing at
-#     all on standard error (so no "Vorpex: Error", and no sanitizer report
-#     when VORPEX is a sanitizer build) and one listing per class;
+#   - for every class that was not refused (sorted by a scan of its pool
+#     into classic-tag and later-tag classes): the default, -o jasmin and -a
+#     listings, each with exit status 0, nothing at all on standard error
+#     (so no "Vorpex: Error", and no sanitizer report when VORPEX is a
+#     sanitizer build) and one listing per class;
 #   - the javap cross-check (javap_crosscheck.sh) of every N-th classic-tag
 #     class (N = 1, all of them, unless --javap-every says otherwise;
 #     0 turns it off); skipped when javap is not installed.
@@ -92,7 +93,8 @@ classes=$(wc -l <"$scratch/all")
 (cd "$scratch/batches" && split -l 200 -a 4 "$scratch/all" b.)
 
 # One batch, with the results in files next to it:
-#   B.classic  the classes that were not refused
+#   B.classic  the classes read whose pool has only classic tags
+#   B.later    the classes read whose pool has a later tag
 #   B.refused  the classes refused for a non-classic tag
 #   B.fail     one line per failure
 #   B.javap    the number of classes compared with javap
@@ -182,15 +184,47 @@ batch() { # vorpex crosscheck use_javap every batch
     esac
   done <"$b.refused"
 
-  # The classic-tag classes list in every mode without a word on stderr.
-  local classic=() mode
+  # The reader takes the later kinds too: the classes it read are split by
+  # their pool tags, and those with a later one are listed in every mode but
+  # left out of the javap cross-check.
+  : >"$b.later"
+  if [ -s "$b.classic" ]; then
+    local read_ones=()
+    mapfile -t read_ones <"$b.classic"
+    { stat -c '%s' -- "${read_ones[@]}"; echo SIZES; od -An -v -tu1 -- "${read_ones[@]}"; } |
+      awk '!data { if ($0 == "SIZES") data = 1; else size[++files] = $1; next }
+        { for (i = 1; i <= NF; i++) b[n++] = $i + 0 }
+        function kind(p,   count, k, t) {
+          count = b[p + 8] * 256 + b[p + 9]; p += 10
+          for (k = 1; k < count; k++) {
+            t = b[p]
+            if (t == 1) p += 3 + b[p + 1] * 256 + b[p + 2]
+            else if (t == 3 || t == 4) p += 5
+            else if (t == 5 || t == 6) { p += 9; k++ }
+            else if (t == 7 || t == 8) p += 3
+            else if (t >= 9 && t <= 12) p += 5
+            else return "later"
+          }
+          return "classic"
+        }
+        END { at = 0; for (f = 1; f <= files; f++) { print kind(at); at += size[f] } }' |
+      paste -d '\t' - "$b.classic" >"$b.kinds"
+    awk -F'\t' '$1 == "classic" { print $2 }' "$b.kinds" >"$b.classic"
+    awk -F'\t' '$1 == "later" { print $2 }' "$b.kinds" >"$b.later"
+    rm -f "$b.kinds"
+  fi
+
+  # The classes read list in every mode without a word on stderr.
+  local classic=() later=() mode
   mapfile -t classic <"$b.classic"
-  if [ ${#classic[@]} -gt 0 ]; then
+  mapfile -t later <"$b.later"
+  local all=("${classic[@]}" "${later[@]}")
+  if [ ${#all[@]} -gt 0 ]; then
     for mode in default jasmin attributes; do
-      run "$mode" "${classic[@]}"
+      run "$mode" "${all[@]}"
       if [ "$rc" -ne 0 ] || [ -s "$b.err" ] ||
-         [ "$(listed "$mode" "$b.out" | wc -l)" -ne ${#classic[@]} ]; then
-        for f in "${classic[@]}"; do
+         [ "$(listed "$mode" "$b.out" | wc -l)" -ne ${#all[@]} ]; then
+        for f in "${all[@]}"; do
           run "$mode" "$f"
           if [ "$rc" -ne 0 ] || [ -s "$b.err" ] || [ "$(listed "$mode" "$b.out" | wc -l)" -ne 1 ]; then
             echo "FAIL $mode $f: exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
@@ -226,6 +260,7 @@ find "$scratch/batches" -name 'b.*' ! -name '*.*.*' -print0 | LC_ALL=C sort -z |
 
 classic_count=$(cat "$scratch"/batches/b.*.classic 2>/dev/null | wc -l)
 refused=$(cat "$scratch"/batches/b.*.refused 2>/dev/null | wc -l)
+later_count=$(cat "$scratch"/batches/b.*.later 2>/dev/null | wc -l)
 compared=$(cat "$scratch"/batches/b.*.javap 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')
 # Failures name the jar and the entry, not the temporary directory.
 cat "$scratch"/batches/b.*.fail 2>/dev/null |
@@ -237,7 +272,7 @@ failures=$(cat "$scratch"/batches/b.*.fail 2>/dev/null | grep -c '^FAIL')
 failures=$((failures + unpack_failures))
 
 echo "jars: ${#jars[@]} distinct files ($jar_names names under $java_dir)"
-echo "classes: $classes; classic-tag: $classic_count; refused for a later tag: $refused"
+echo "classes: $classes; classic-tag: $classic_count; later-tag, read: $later_count; refused for a later tag: $refused"
 if [ "$use_javap" = true ]; then
   echo "javap cross-check: $compared classic-tag classes"
 fi

@@ -625,14 +625,8 @@ int readBytes(const Bytes &b, ClassFile **cf) {
   return readPrefix(b.data(), b.size(), cf);
 }
 
-// Code attributes are read MAX_ATTRIBUTE_DEPTH levels deep below a method's
-// own; one level more is refused with "Could not allocate enough memory",
-// the message of running out of room, before the stack can run out.
-TEST(HardeningNesting, CodeInsideCodeIsReadToTheDepthBoundAndRefusedBelowIt) {
-  ASSERT_EQ(MAX_ATTRIBUTE_DEPTH, 16);
-  Bytes deepest = nestedCode(MAX_ATTRIBUTE_DEPTH);
-  ClassFile *cf = nullptr;
-  ASSERT_EQ(readBytes(deepest, &cf), ERR_NONE);
+// The levels of Code below the method's own Code attribute.
+int codeDepth(const ClassFile *cf) {
   const MethodInfo &m = cf->methods[0];
   const AttributeInfo *a =
       findAttribute(cf, m.attributes, m.attributes_count, "Code");
@@ -641,35 +635,47 @@ TEST(HardeningNesting, CodeInsideCodeIsReadToTheDepthBoundAndRefusedBelowIt) {
     a = findAttribute(cf, a->attributes, a->attributes_count, "Code");
     depth += a != nullptr;
   }
-  EXPECT_EQ(depth, MAX_ATTRIBUTE_DEPTH) << "every level is in the model";
-  freeClassFile(cf);
-  {
-    Quiet quiet;
-    EXPECT_EQ(readAndList(deepest.data(), deepest.size()), ERR_NONE);
-  }
-
-  Bytes tooDeep = nestedCode(MAX_ATTRIBUTE_DEPTH + 1);
-  cf = nullptr;
-  EXPECT_EQ(readBytes(tooDeep, &cf), ERR_NO_MEMORY);
-  EXPECT_EQ(cf, nullptr);
-  // The refusal leaves nothing behind for the next file.
-  ASSERT_EQ(readBytes(deepest, &cf), ERR_NONE);
-  freeClassFile(cf);
+  return depth;
 }
 
-// Fifty thousand levels would take the reader (and the release of what it
-// built) that many frames deep; the tool ends with the message instead.
-TEST(HardeningNesting, FiftyThousandLevelsEndInAnErrorNotAStackOverflow) {
-  Bytes file = nestedCode(50000);
-  cfw::TempFile temp(file);
-  vt::Run run = vt::runVorpex({temp.path()});
-  EXPECT_EQ(run.status, 2) << "-1: ended by a signal";
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Vorpex: Error: Could not allocate enough memory\n");
+// Code attributes nest to any depth: every level is in the model and the
+// file lists in every listing (which look one level down only).
+TEST(HardeningNesting, CodeInsideCodeIsReadAtAnyDepth) {
+  for (int levels : {24, 1000}) {
+    SCOPED_TRACE(levels);
+    Bytes file = nestedCode(levels);
+    ClassFile *cf = nullptr;
+    ASSERT_EQ(readBytes(file, &cf), ERR_NONE);
+    EXPECT_EQ(codeDepth(cf), levels) << "every level is in the model";
+    freeClassFile(cf);
+    Quiet quiet;
+    int listed = ERR_NONE;
+    EXPECT_EQ(readAndList(file.data(), file.size(), &listed), ERR_NONE);
+    EXPECT_EQ(listed, ERR_NONE);
+  }
+}
+
+// Two hundred thousand levels (a file of about 5 MB) are read with a work
+// list on the heap instead of the call stack, and listed by the tool within
+// the memory bound of the other hostile inputs.
+TEST(HardeningNesting, TwoHundredThousandLevelsAreReadWithinBoundedMemory) {
+  constexpr int kLevels = 200000;
+  Bytes file = nestedCode(kLevels);
+  EXPECT_LT(file.size(), 8u << 20);
   ClassFile *cf = nullptr;
-  EXPECT_EQ(readBytes(file, &cf), ERR_NO_MEMORY);
-  EXPECT_EQ(cf, nullptr);
+  ASSERT_EQ(readBytes(file, &cf), ERR_NONE);
+  EXPECT_EQ(codeDepth(cf), kLevels);
   freeClassFile(cf);
+
+  cfw::TempFile temp(file);
+  Measured m = runMeasured(temp.path());
+  EXPECT_EQ(m.status, 0) << "-1: ended by a signal";
+  EXPECT_EQ(m.err, "");
+  std::printf("%d levels: peak resident set %ld KiB\n", kLevels, m.maxrssKiB);
+  if (!HARDENING_ASAN) {
+    EXPECT_GT(m.maxrssKiB, 0);
+    EXPECT_LT(m.maxrssKiB, 64 * 1024) << "peak resident set in KiB";
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -817,6 +823,34 @@ std::vector<Hazard> hazards() {
          }
          code.push_back(0xB1);
          return oneMethod(w, code).bytes();
+       }},
+      // An off-by-one bound on a pool operand reads the slot just past the
+      // pool, which the sanitizer sees only because the model's arrays end
+      // in bytes it refuses.
+      {"constant operands naming constant_pool_count exactly",
+       [] {
+         ClassWriter w;
+         w.thisClass = w.cls("H");
+         w.superClass = w.cls("java/lang/Object");
+         uint16_t name = w.utf8("m");
+         uint16_t descriptor = w.utf8("()V");
+         w.name("Code");
+         w.longValue(5); // the last slot is the empty half of a Long
+         const uint16_t count = w.nextIndex();
+         Bytes code;
+         for (uint16_t index : {count, uint16_t(count - 1)}) {
+           cfw::append(code, {0x12, uint8_t(index)}); // ldc
+           for (uint8_t op : {0x13, 0x14, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7,
+                              0xB8, 0xBB, 0xBD, 0xC0, 0xC1})
+             cfw::append(code, op2(op, index));
+           cfw::append(code, cat({op2(0xB9, index), {1, 0}}));
+           cfw::append(code, cat({op2(0xC5, index), {2}}));
+         }
+         code.push_back(0xB1);
+         w.methods.push_back({0x0009, name, descriptor, {w.code(2, 2, code)}});
+         if (w.nextIndex() != count)
+           throw std::runtime_error("the pool grew after the code was made");
+         return w.bytes();
        }},
       {"malformed code: operands cut off by the end, wide as the last byte, "
        "tableswitch high below low - 1 and a lookupswitch with a negative "

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +27,9 @@
 #if __has_feature(address_sanitizer)
 #define VORPEX_TEST_ASAN 1
 #endif
+#endif
+#ifdef VORPEX_TEST_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace {
@@ -169,10 +173,9 @@ TEST(ReadClassFile, CountOneIsAnEmptyPoolAndReadingGoesOn) {
 }
 
 TEST(ReadClassFile, TagsOutsideTheTableAreUndefined) {
-  // 0 and 2 are holes of the table; 13 and 14 lie past it; 15 to 20
-  // (MethodHandle, MethodType, Dynamic, InvokeDynamic, Module, Package) are
-  // later additions to the format that the Part does not accept.
-  for (int tag : {0, 2, 13, 14, 15, 16, 17, 18, 19, 20, 21, 127, 255}) {
+  // 0 and 2 are holes of the table, 13 and 14 lie between the classic and
+  // the later kinds, 21 and above past them all.
+  for (int tag : {0, 2, 13, 14, 21, 127, 255}) {
     SCOPED_TRACE("tag " + std::to_string(tag));
     // The bytes after the tag would make a valid entry for most tags.
     EXPECT_EQ(readCode(rawClass(3, {uint8_t(tag), 0x00, 0x01, 0x00, 0x01, 0x01,
@@ -219,6 +222,69 @@ TEST(ReadClassFile, EveryTableTagIsRead) {
     }
     EXPECT_EQ(cp[last].tag, CONSTANT_Utf8);
     EXPECT_EQ(text(cp[last]), "Z");
+    EXPECT_EQ(r.model->access_flags, 0x0021);
+    EXPECT_FALSE(r.model->later_kinds) << "only classic kinds";
+  }
+}
+
+// The six later kinds, each at slot 3 after #1 Utf8 "A" and #2 NameAndType
+// A:A: its members as read, and the file marked as a later one.
+TEST(ReadClassFile, EveryLaterTagIsRead) {
+  struct Case {
+    const char *what;
+    Bytes entry;
+    std::function<void(const ConstantPoolEntry &)> check;
+  };
+  const Case cases[] = {
+      {"MethodHandle",
+       {15, 6, 0x00, 0x02},
+       [](const ConstantPoolEntry &e) {
+         EXPECT_EQ(e.reference_kind, 6);
+         EXPECT_EQ(e.reference_index, 2);
+       }},
+      // A reference_kind outside 1..9 refuses nothing.
+      {"MethodHandle of kind 0",
+       {15, 0, 0x00, 0x01},
+       [](const ConstantPoolEntry &e) { EXPECT_EQ(e.reference_kind, 0); }},
+      {"MethodHandle of kind 200",
+       {15, 200, 0x00, 0x01},
+       [](const ConstantPoolEntry &e) { EXPECT_EQ(e.reference_kind, 200); }},
+      {"MethodType",
+       {16, 0x00, 0x01},
+       [](const ConstantPoolEntry &e) { EXPECT_EQ(e.descriptor_index, 1); }},
+      {"Dynamic",
+       {17, 0x12, 0x34, 0x00, 0x02},
+       [](const ConstantPoolEntry &e) {
+         EXPECT_EQ(e.bootstrap_method_attr_index, 0x1234);
+         EXPECT_EQ(e.name_and_type_index, 2);
+       }},
+      // The bootstrap index names a row of BootstrapMethods, not a constant:
+      // the reader leaves it to its users.
+      {"InvokeDynamic",
+       {18, 0xFF, 0xFF, 0x00, 0x02},
+       [](const ConstantPoolEntry &e) {
+         EXPECT_EQ(e.bootstrap_method_attr_index, 0xFFFF);
+         EXPECT_EQ(e.name_and_type_index, 2);
+       }},
+      {"Module",
+       {19, 0x00, 0x01},
+       [](const ConstantPoolEntry &e) { EXPECT_EQ(e.name_index, 1); }},
+      {"Package",
+       {20, 0x00, 0x01},
+       [](const ConstantPoolEntry &e) { EXPECT_EQ(e.name_index, 1); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes pool{1, 0x00, 0x01, 'A', 12, 0x00, 0x01, 0x00, 0x01};
+    cfw::append(pool, c.entry);
+    cfw::append(pool, {1, 0x00, 0x01, 'Z'});
+    Result r = readFrom(rawClass(5, pool));
+    ASSERT_EQ(r.rc, ERR_NONE);
+    const ConstantPoolEntry &e = r.model->constant_pool[3];
+    EXPECT_EQ(e.tag, c.entry[0]);
+    c.check(e);
+    EXPECT_EQ(text(r.model->constant_pool[4]), "Z");
+    EXPECT_TRUE(r.model->later_kinds);
     EXPECT_EQ(r.model->access_flags, 0x0021);
   }
 }
@@ -355,10 +421,23 @@ TEST(ReadClassFile, Utf8BytesAreKeptAsStored) {
 TEST(ReadClassFile, PoolIndexRanges) {
   // #1 Utf8 "A", #2 the entry under test: count 3, so 1 and 2 are valid.
   struct Tag {
-    uint8_t tag;
+    Bytes head; // the tag and the members before the indices
     int indices;
   };
-  const Tag tags[] = {{7, 1}, {8, 1}, {9, 2}, {10, 2}, {11, 2}, {12, 2}};
+  // Dynamic's and InvokeDynamic's bootstrap index (0xFFFF here) is no pool
+  // index and is not checked.
+  const Tag tags[] = {{{7}, 1},
+                      {{8}, 1},
+                      {{9}, 2},
+                      {{10}, 2},
+                      {{11}, 2},
+                      {{12}, 2},
+                      {{15, 5}, 1},
+                      {{16}, 1},
+                      {{17, 0xFF, 0xFF}, 1},
+                      {{18, 0xFF, 0xFF}, 1},
+                      {{19}, 1},
+                      {{20}, 1}};
   struct Value {
     uint16_t v;
     int rc;
@@ -371,13 +450,28 @@ TEST(ReadClassFile, PoolIndexRanges) {
   for (const Tag &t : tags)
     for (int pos = 0; pos < t.indices; pos++)
       for (const Value &v : values) {
-        SCOPED_TRACE("tag " + std::to_string(t.tag) + " index " +
+        SCOPED_TRACE("tag " + std::to_string(t.head[0]) + " index " +
                      std::to_string(pos) + " = " + std::to_string(v.v));
-        Bytes pool = {1, 0x00, 0x01, 'A', t.tag};
+        Bytes pool = {1, 0x00, 0x01, 'A'};
+        cfw::append(pool, t.head);
         for (int k = 0; k < t.indices; k++)
           cfw::u2(pool, k == pos ? v.v : 1);
         EXPECT_EQ(readCode(rawClass(3, pool)), v.rc);
       }
+}
+
+TEST(ReadClassFile, EachLaterIndexIsCheckedBeforeTheNextMemberIsRead) {
+  const Bytes heads[] = {{15, 1}, {16}, {17, 0, 0}, {18, 0, 0}, {19}, {20}};
+  for (const Bytes &head : heads) {
+    SCOPED_TRACE("tag " + std::to_string(head[0]));
+    Bytes bad = {1, 0, 1, 'A'}, good = {1, 0, 1, 'A'};
+    cfw::append(bad, head);
+    cfw::append(bad, {0x00, 0x00});
+    cfw::append(good, head);
+    cfw::append(good, {0x00, 0x01});
+    EXPECT_EQ(readCode(rawClass(3, bad, false)), ERR_BAD_CP_INDEX);
+    EXPECT_EQ(readCode(rawClass(3, good, false)), ERR_EOF);
+  }
 }
 
 TEST(ReadClassFile, EachIndexIsCheckedBeforeTheNextMemberIsRead) {
@@ -828,6 +922,114 @@ TEST(ReadAttribute, VerboseNoteOnSkippedAttributes) {
   }
 }
 
+// A class whose attributes are a BootstrapMethods with body (its stored
+// length given or the body's size) and then SourceFile #1; in a later file
+// the pool holds a MethodHandle.
+Bytes bootstrapFile(const Bytes &body, bool later = true,
+                    std::optional<uint32_t> length = {}) {
+  ClassWriter w = base();
+  if (later)
+    w.rawEntry({15, 6, 0x00, 0x01});
+  uint16_t name = w.utf8("BootstrapMethods");
+  w.attributes.push_back(ClassWriter::attribute(name, body, length));
+  w.attributes.push_back(w.sourceFile(1));
+  return w.bytes();
+}
+
+Bytes u2s(std::initializer_list<uint16_t> values) {
+  Bytes b;
+  for (uint16_t v : values)
+    cfw::u2(b, v);
+  return b;
+}
+
+// In a later file the rows are read within attribute_length: whole rows
+// are kept, the rest is marked as cut off, and the attribute takes exactly
+// its length, whatever its counts claim.
+TEST(ReadAttribute, BootstrapMethodsWithinTheirLength) {
+  struct Row {
+    uint16_t ref;
+    std::vector<uint16_t> arguments;
+  };
+  struct Case {
+    const char *what;
+    Bytes body;
+    uint16_t count;
+    std::vector<Row> rows;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"two whole rows",
+       u2s({2, 3, 2, 1, 2, 3, 0}),
+       2,
+       {{3, {1, 2}}, {3, {}}},
+       false},
+      {"no rows", u2s({0}), 0, {}, false},
+      {"no room for the count", {}, 0, {}, true},
+      {"half a count", {0x00}, 0, {}, true},
+      {"a row header cut off", u2s({3, 3, 1, 7, 3}), 3, {{3, {7}}}, true},
+      {"arguments cut off", u2s({1, 3, 3, 1, 2}), 1, {}, true},
+      {"a count far past the bytes",
+       u2s({0xFFFF, 3, 0}),
+       0xFFFF,
+       {{3, {}}},
+       true},
+      {"bytes after the rows",
+       u2s({1, 3, 0, 0xAAAA, 0xBBBB}),
+       1,
+       {{3, {}}},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vt::OptionsGuard guard(OPT_VERBOSE);
+    Result r;
+    std::string note =
+        captureErrfile([&] { r = readFrom(bootstrapFile(c.body)); });
+    ASSERT_EQ(r.rc, ERR_NONE);
+    EXPECT_EQ(note, "") << "read, not ignored";
+    const ClassFile *cf = r.model.get();
+    ASSERT_TRUE(cf->later_kinds);
+    ASSERT_EQ(cf->attributes_count, 2);
+    const AttributeInfo *a = cf->attributes[0];
+    EXPECT_EQ(a->attribute_length, c.body.size());
+    EXPECT_EQ(a->num_bootstrap_methods, c.count);
+    ASSERT_EQ(a->bootstrap_methods_read, c.rows.size());
+    EXPECT_EQ(a->bootstrap_methods_cut, c.cut);
+    if (c.count == 0) {
+      EXPECT_EQ(a->bootstrap_methods, nullptr);
+    }
+    for (size_t i = 0; i < c.rows.size(); i++) {
+      const BootstrapMethod &m = a->bootstrap_methods[i];
+      EXPECT_EQ(m.bootstrap_method_ref, c.rows[i].ref);
+      ASSERT_EQ(m.num_bootstrap_arguments, c.rows[i].arguments.size());
+      EXPECT_EQ(m.bootstrap_arguments == nullptr, c.rows[i].arguments.empty());
+      for (size_t k = 0; k < c.rows[i].arguments.size(); k++)
+        EXPECT_EQ(m.bootstrap_arguments[k], c.rows[i].arguments[k]);
+    }
+    EXPECT_EQ(cf->attributes[1]->sourcefile_index, 1)
+        << "the next attribute starts right after the length";
+  }
+  // A length past the end of the file is a block cut off.
+  EXPECT_EQ(readCode(bootstrapFile(u2s({0}), true, 1000)), ERR_READ);
+}
+
+// In a file of classic kinds only, BootstrapMethods is an attribute like any
+// unknown one: skipped by its length, with the note under -v.
+TEST(ReadAttribute, BootstrapMethodsOfAClassicFileAreIgnored) {
+  vt::OptionsGuard guard(OPT_VERBOSE);
+  Result r;
+  std::string note = captureErrfile([&] {
+    r = readFrom(bootstrapFile(u2s({1, 3, 0}), false));
+  });
+  ASSERT_EQ(r.rc, ERR_NONE);
+  EXPECT_EQ(note, "Ignoring attribute \"BootstrapMethods\"\n");
+  const AttributeInfo *a = r.model->attributes[0];
+  EXPECT_EQ(a->num_bootstrap_methods, 0);
+  EXPECT_EQ(a->bootstrap_methods, nullptr);
+  EXPECT_EQ(r.model->attributes[1]->sourcefile_index, 1);
+}
+
 // An attribute name index that names no Utf8 (another kind of constant, or
 // the empty slot after a Long) is treated as unrecognised: skipped by its
 // length, noted with an empty name under -v.
@@ -1079,62 +1281,84 @@ TEST(ReadAttribute, CodeNestedInCode) {
   EXPECT_EQ(a->attributes[0]->line_number_table[0].line_number, 42);
 }
 
-TEST(ReadAttribute, NestingDeeperThanTheLimitFails) {
-  struct Case {
-    int codes; // Code attributes in the chain, the method's own included
-    bool bare; // the innermost has no LineNumberTable
-    int rc;
-  };
-  // MAX_ATTRIBUTE_DEPTH levels of Code inside the method's Code are read,
-  // the deepest with its own attributes; one more level is refused as an
-  // allocation the reader will not make.
-  const Case cases[] = {{MAX_ATTRIBUTE_DEPTH, false, ERR_NONE},
-                        {MAX_ATTRIBUTE_DEPTH + 1, true, ERR_NONE},
-                        {MAX_ATTRIBUTE_DEPTH + 1, false, ERR_NONE},
-                        {MAX_ATTRIBUTE_DEPTH + 2, true, ERR_NO_MEMORY},
-                        {MAX_ATTRIBUTE_DEPTH + 2, false, ERR_NO_MEMORY},
-                        {200, true, ERR_NO_MEMORY}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.codes) + " Code attributes" +
-                 (c.bare ? "" : ", the innermost with a LineNumberTable"));
-    for (int round = 0; round < 2; round++) { // the depth count is reset
+// Code inside Code is read at any depth, the deepest with its own
+// attributes, in a method, a field and the class alike; the release needs
+// no walk of its own.
+TEST(ReadAttribute, CodeNestedAtAnyDepth) {
+  for (int codes : {16, 17, 18, 24, 200, 5000}) {
+    for (bool bare : {true, false}) {
+      SCOPED_TRACE(std::to_string(codes) + " Code attributes" +
+                   (bare ? "" : ", the innermost with a LineNumberTable"));
       ClassWriter w = base();
-      Bytes code = nestedCode(w, c.codes, c.bare);
+      Bytes code = nestedCode(w, codes, bare);
       w.methods.push_back({0x0009, w.utf8("m"), w.utf8("()V"), {code}});
-      w.methods.push_back({0x0009,
-                           w.utf8("n"),
-                           w.utf8("()V"),
-                           {nestedCode(w, MAX_ATTRIBUTE_DEPTH + 1)}});
-      EXPECT_EQ(readCode(w.bytes()), c.rc);
+      w.fields.push_back({0, 1, 1, {nestedCode(w, codes)}});
+      w.attributes.push_back(nestedCode(w, codes));
+      w.attributes.push_back(w.sourceFile(1)); // after the deepest level
+      Result r = readFrom(w.bytes());
+      ASSERT_EQ(r.rc, ERR_NONE);
+      const ClassFile *cf = r.model.get();
+      const AttributeInfo *a = cf->methods[0].attributes[0];
+      int depth = 1;
+      while (a->attributes_count == 1 &&
+             isAttribute(cf, a->attributes[0], "Code")) {
+        a = a->attributes[0];
+        depth++;
+      }
+      EXPECT_EQ(depth, codes);
+      EXPECT_EQ(a->max_stack, 1);
+      if (!bare) {
+        ASSERT_EQ(a->attributes_count, 1);
+        EXPECT_EQ(a->attributes[0]->line_number_table[0].line_number, 42);
+      }
+      ASSERT_EQ(cf->attributes_count, 2);
+      EXPECT_EQ(cf->attributes[1]->sourcefile_index, 1);
+      EXPECT_TRUE(isAttribute(cf, cf->fields[0].attributes[0], "Code"));
     }
   }
-  // Deep nesting as a class attribute and a field attribute, too.
+  // A failure deep down ends the whole read with its code.
   ClassWriter w = base();
-  w.attributes.push_back(nestedCode(w, MAX_ATTRIBUTE_DEPTH + 2));
-  EXPECT_EQ(readCode(w.bytes()), ERR_NO_MEMORY);
-  ClassWriter w2 = base();
-  w2.fields.push_back({0, 1, 1, {nestedCode(w2, MAX_ATTRIBUTE_DEPTH + 1)}});
-  EXPECT_EQ(readCode(w2.bytes()), ERR_NONE);
+  w.methods.push_back(
+      {0x0009, w.utf8("m"), w.utf8("()V"), {nestedCode(w, 30)}});
+  Bytes data = w.bytes();
+  data.resize(data.size() - 40);
+  EXPECT_EQ(readCode(data), ERR_EOF);
 }
 
+// The stream is read to its end; what follows the class's attributes is
+// ignored.
 TEST(ReadClassFile, ExtraTrailingBytesAreIgnored) {
   for (bool pipe : {false, true}) {
     SCOPED_TRACE(pipe ? "pipe" : "file");
     ClassWriter w = base();
     w.attributes.push_back(w.sourceFile(1));
     Bytes data = w.bytes();
-    const size_t size = data.size();
     cfw::append(data, {0xDE, 0xAD, 0xBE, 0xEF, 0x00});
     FilePtr f = pipe ? cfw::openPipe(data) : cfw::openBytes(data);
     ClassFile *cf = nullptr;
     ASSERT_EQ(readClassFile(f.get(), &cf), ERR_NONE);
     Model model(cf);
     EXPECT_EQ(cf->attributes[0]->sourcefile_index, 1);
-    if (!pipe) {
-      EXPECT_EQ(std::ftell(f.get()), long(size)) << "nothing read after it";
-    }
-    EXPECT_EQ(std::fgetc(f.get()), 0xDE);
   }
+}
+
+// readClassData reads from memory: the same model and the same codes.
+TEST(ReadClassData, FromMemory) {
+  ClassWriter w = base();
+  w.attributes.push_back(w.sourceFile(1));
+  const Bytes data = w.bytes();
+  ClassFile *cf = nullptr;
+  ASSERT_EQ(readClassData(data.data(), data.size(), &cf), ERR_NONE);
+  Model model(cf);
+  EXPECT_EQ(cf->attributes[0]->sourcefile_index, 1);
+  for (size_t len = 0; len < data.size(); len++) {
+    ClassFile *none = reinterpret_cast<ClassFile *>(1);
+    int rc = readClassData(data.data(), len, &none);
+    EXPECT_EQ(rc, readCode(Bytes(data.begin(), data.begin() + long(len))));
+    EXPECT_EQ(none, nullptr);
+  }
+  ClassFile *none = nullptr;
+  EXPECT_EQ(readClassData(nullptr, 0, &none), ERR_EOF);
 }
 
 TEST(ReadClassFile, StatusHoldsTheLastStepsResult) {
@@ -1160,36 +1384,25 @@ TEST(ReadClassFile, StatusHoldsTheLastStepsResult) {
 TEST(FreeClassFile, NullAndPartlyBuiltModels) {
   freeClassFile(nullptr);
 
-  // Counts set, arrays absent: nothing is touched.
-  ClassFile *cf = static_cast<ClassFile *>(calloc(1, sizeof(ClassFile)));
+  // Counts set, arrays absent: nothing to walk.
+  ClassFile *cf = newClassFile(0);
   ASSERT_NE(cf, nullptr);
+  EXPECT_EQ(cf->constant_pool, nullptr);
+  EXPECT_EQ(cf->constant_pool_count, 0);
   cf->constant_pool_count = 10;
-  cf->interfaces_count = 3;
-  cf->fields_count = 4;
   cf->methods_count = 5;
   cf->attributes_count = 6;
   freeClassFile(cf);
-
-  // Arrays present, elements not reached yet (null slots, empty pool slots).
-  cf = static_cast<ClassFile *>(calloc(1, sizeof(ClassFile)));
-  cf->constant_pool_count = 3;
-  cf->constant_pool =
-      static_cast<ConstantPoolEntry *>(calloc(3, sizeof(ConstantPoolEntry)));
-  cf->constant_pool[1].tag = CONSTANT_Utf8; // bytes not allocated yet
-  cf->methods_count = 2;
-  cf->methods = static_cast<MethodInfo *>(calloc(2, sizeof(MethodInfo)));
-  cf->methods[0].attributes_count = 2;
-  cf->methods[0].attributes =
-      static_cast<AttributeInfo **>(calloc(2, sizeof(AttributeInfo *)));
-  cf->methods[1].attributes_count = 7; // its array not allocated yet
-  cf->attributes_count = 1;
-  cf->attributes =
-      static_cast<AttributeInfo **>(calloc(1, sizeof(AttributeInfo *)));
+  // The next model starts zero-filled again.
+  cf = newClassFile(100);
+  ASSERT_NE(cf, nullptr);
+  EXPECT_EQ(cf->constant_pool_count, 0);
+  EXPECT_EQ(cf->methods_count, 0);
   freeClassFile(cf);
 }
 
 // readAttribute leaves a partly filled record in the slot on failure, which
-// freeAttribute releases.
+// goes with the rest of the model (LeakSanitizer checks it).
 TEST(FreeClassFile, PartlyFilledAttributeRecord) {
   ClassWriter w = base();
   uint16_t codeName = w.name("Code");
@@ -1208,22 +1421,42 @@ TEST(FreeClassFile, PartlyFilledAttributeRecord) {
   cfw::u2(attribute, codeName);
   cfw::u4(attribute, uint32_t(body.size()));
   cfw::append(attribute, body);
-  FilePtr f = cfw::openBytes(attribute);
+  Cursor c = {attribute.data(), attribute.data() + attribute.size()};
   AttributeInfo *slot = nullptr;
-  EXPECT_EQ(readAttribute(f.get(), r.model.get(), &slot), ERR_EOF);
+  EXPECT_EQ(readAttribute(&c, r.model.get(), &slot), ERR_EOF);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->code_length, 2u);
   ASSERT_NE(slot->attributes, nullptr);
   ASSERT_NE(slot->attributes[0], nullptr);
   EXPECT_EQ(slot->attributes[1], nullptr);
-  freeAttribute(r.model.get(), slot);
 
   // A slot the reader never filled stays null.
-  FilePtr empty = cfw::openBytes({0x00});
+  const uint8_t one[] = {0x00};
+  Cursor empty = {one, one + 1};
   AttributeInfo *none = nullptr;
-  EXPECT_EQ(readAttribute(empty.get(), r.model.get(), &none), ERR_EOF);
+  EXPECT_EQ(readAttribute(&empty, r.model.get(), &none), ERR_EOF);
   EXPECT_EQ(none, nullptr);
 }
+
+#ifdef VORPEX_TEST_ASAN
+// Each array of the model is followed by bytes the sanitizer refuses, so a
+// read one element past the pool or the code fails the sanitizer build.
+TEST(FreeClassFile, ArraysEndWhereTheSanitizerSeesThem) {
+  ClassWriter w = base();
+  w.methods.push_back(
+      {0x0009, w.utf8("m"), w.utf8("()V"), {w.code(1, 1, {0xB1})}});
+  Result r = readFrom(w.bytes());
+  ASSERT_EQ(r.rc, ERR_NONE);
+  const ClassFile *cf = r.model.get();
+  EXPECT_FALSE(__asan_address_is_poisoned(
+      &cf->constant_pool[cf->constant_pool_count - 1]));
+  EXPECT_TRUE(
+      __asan_address_is_poisoned(&cf->constant_pool[cf->constant_pool_count]));
+  const AttributeInfo *code = cf->methods[0].attributes[0];
+  EXPECT_FALSE(__asan_address_is_poisoned(&code->code[0]));
+  EXPECT_TRUE(__asan_address_is_poisoned(&code->code[1]));
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The javac fixtures.

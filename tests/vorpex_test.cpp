@@ -1081,8 +1081,8 @@ TEST(Driver, EveryReadFailureMessage) {
   }
   {
     ClassWriter w = brokenBase();
-    w.rawEntry({15, 1, 0, 1}); // MethodHandle
-    cases.push_back({"tag 15", str(w.bytes()), ERR_UNDEFINED_CONSTANT});
+    w.rawEntry({13, 1, 0, 1}); // between the classic and the later kinds
+    cases.push_back({"tag 13", str(w.bytes()), ERR_UNDEFINED_CONSTANT});
   }
   {
     ClassWriter w = brokenBase();
@@ -1123,14 +1123,6 @@ TEST(Driver, EveryReadFailureMessage) {
     w.attributes.push_back(ClassWriter::attribute(w.utf8("Foo"), {1, 2}, 50));
     cases.push_back(
         {"unrecognised attribute cut off", str(w.bytes()), ERR_READ});
-  }
-  {
-    ClassWriter w = brokenBase();
-    Bytes code = w.code(1, 1, {0xB1});
-    for (int k = 0; k < 40; k++)
-      code = w.code(1, 1, {0xB1}, {}, {code});
-    w.methods.push_back({0, 1, 1, {code}});
-    cases.push_back({"Code nested too deep", str(w.bytes()), ERR_NO_MEMORY});
   }
   {
     ClassWriter w = brokenBase();
