@@ -400,14 +400,17 @@ TEST(ArchiveHostile, DirectoryFaultsEndTheArchive) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Archive a;
-    EXPECT_EQ(
-        openArchive(archiveSourceFromMemory(c.zip.data(), c.zip.size()), &a),
-        c.code);
-    EXPECT_TRUE(a.entries.empty());
-    EXPECT_EQ(a.has_fault_name, c.culprit != nullptr);
-    if (c.culprit != nullptr) {
-      EXPECT_EQ(a.fault_name, c.culprit);
+    FileArchive file(c.zip);
+    ArchiveSource sources[] = {
+        archiveSourceFromMemory(c.zip.data(), c.zip.size()), file.src};
+    for (const ArchiveSource &src : sources) {
+      Archive a;
+      EXPECT_EQ(openArchive(src, &a), c.code);
+      EXPECT_TRUE(a.entries.empty());
+      EXPECT_EQ(a.has_fault_name, c.culprit != nullptr);
+      if (c.culprit != nullptr) {
+        EXPECT_EQ(a.fault_name, c.culprit);
+      }
     }
     EXPECT_TRUE(archive_error[c.code].ends_archive);
   }
