@@ -1,0 +1,622 @@
+// The archive reader: archives built here byte by byte (sound ones and
+// hostile ones), the committed seed archives, and real jars and jmods of
+// the machine when they are there.
+#ifdef VORPEX_HAVE_ZLIB
+
+#include "archive.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// --- A small zip writer -----------------------------------------------------
+
+void put16(Bytes &b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(Bytes &b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+void put64(Bytes &b, uint64_t v) {
+  put32(b, static_cast<uint32_t>(v));
+  put32(b, static_cast<uint32_t>(v >> 32));
+}
+void putBytes(Bytes &b, std::string_view s) {
+  b.insert(b.end(), s.begin(), s.end());
+}
+
+std::string deflateRaw(const std::string &data) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+uint32_t crcOf(const std::string &data) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef *>(data.data()),
+            static_cast<uInt>(data.size())));
+}
+
+// One entry as the writer lays it out; the central directory's values can
+// be bent away from the truth to make hostile archives.
+struct ZEntry {
+  ZEntry(std::string n, std::string d, uint16_t m = 8, uint16_t f = 0,
+         bool z = false)
+      : name(std::move(n)), data(std::move(d)), method(m), flags(f), zip64(z) {}
+  std::string name;
+  std::string data;
+  uint16_t method = 8;
+  uint16_t flags = 0;
+  bool zip64 = false; // sizes and offset in a zip64 extra field
+  // Central-directory lies.
+  int64_t size = -1, csize = -1; // declared sizes (-1: the true ones)
+  uint32_t crc_xor = 0;
+  int points_at = -1;     // local offset of another entry's header
+  int64_t offset = -1;    // an absolute local offset
+  bool bad_local = false; // a broken local-header signature
+  std::string payload;    // the stored bytes instead of data (when set)
+};
+struct ZOptions {
+  bool jmod = false;
+  bool zip64_end = false; // zip64 end record and locator, end saturated
+  int64_t count = -1;     // declared entry count (-1: the true one)
+  int64_t cd_offset = -1; // declared directory offset
+  std::string comment;
+};
+ZOptions jmodShape() {
+  ZOptions o;
+  o.jmod = true;
+  return o;
+}
+ZOptions zip64Shape(int64_t count = -1) {
+  ZOptions o;
+  o.zip64_end = true;
+  o.count = count;
+  return o;
+}
+ZOptions commentShape(std::string comment) {
+  ZOptions o;
+  o.comment = std::move(comment);
+  return o;
+}
+ZOptions countShape(int64_t count) {
+  ZOptions o;
+  o.count = count;
+  return o;
+}
+ZOptions directoryAt(int64_t offset) {
+  ZOptions o;
+  o.cd_offset = offset;
+  return o;
+}
+
+Bytes buildZip(const std::vector<ZEntry> &entries, const ZOptions &o = {}) {
+  Bytes out;
+  if (o.jmod)
+    putBytes(out, std::string("JM\1\0", 4));
+  size_t base = out.size();
+  std::vector<uint64_t> offsets;
+  std::vector<std::string> stored;
+  for (const ZEntry &e : entries) {
+    std::string body = !e.payload.empty() ? e.payload
+                       : e.method == 8    ? deflateRaw(e.data)
+                                          : e.data;
+    stored.push_back(body);
+    offsets.push_back(out.size() - base);
+    put32(out, e.bad_local ? 0x04034b51 : 0x04034b50);
+    put16(out, 20);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put32(out, 0); // time, date
+    put32(out, crcOf(e.data));
+    put32(out, static_cast<uint32_t>(body.size()));
+    put32(out, static_cast<uint32_t>(e.data.size()));
+    put16(out, static_cast<uint32_t>(e.name.size()));
+    put16(out, 0);
+    putBytes(out, e.name);
+    putBytes(out, body);
+  }
+  uint64_t cd_start = out.size() - base;
+  for (size_t i = 0; i < entries.size(); i++) {
+    const ZEntry &e = entries[i];
+    uint64_t size = e.size >= 0 ? e.size : e.data.size();
+    uint64_t csize = e.csize >= 0 ? e.csize : stored[i].size();
+    uint64_t offset = e.offset >= 0      ? e.offset
+                      : e.points_at >= 0 ? offsets[e.points_at]
+                                         : offsets[i];
+    put32(out, 0x02014b50);
+    put16(out, 20);
+    put16(out, 20);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put32(out, 0);
+    put32(out, crcOf(e.data) ^ e.crc_xor);
+    put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(csize));
+    put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(size));
+    put16(out, static_cast<uint32_t>(e.name.size()));
+    put16(out, e.zip64 ? 28 : 0);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0);
+    put32(out, 0);
+    put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(offset));
+    putBytes(out, e.name);
+    if (e.zip64) {
+      put16(out, 1);
+      put16(out, 24);
+      put64(out, size);
+      put64(out, csize);
+      put64(out, offset);
+    }
+  }
+  uint64_t cd_size = out.size() - base - cd_start;
+  uint64_t count = o.count >= 0 ? o.count : entries.size();
+  uint64_t cd_offset = o.cd_offset >= 0 ? o.cd_offset : cd_start;
+  if (o.zip64_end) {
+    uint64_t end64 = out.size() - base;
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, count);
+    put64(out, count);
+    put64(out, cd_size);
+    put64(out, cd_offset);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, end64);
+    put32(out, 1);
+  }
+  put32(out, 0x06054b50);
+  put32(out, 0);
+  put16(out, o.zip64_end ? 0xFFFF : static_cast<uint32_t>(count));
+  put16(out, o.zip64_end ? 0xFFFF : static_cast<uint32_t>(count));
+  put32(out, o.zip64_end ? 0xFFFFFFFF : static_cast<uint32_t>(cd_size));
+  put32(out, o.zip64_end ? 0xFFFFFFFF : static_cast<uint32_t>(cd_offset));
+  put16(out, static_cast<uint32_t>(o.comment.size()));
+  putBytes(out, o.comment);
+  return out;
+}
+
+std::string text(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+Bytes readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  std::string t = s.str();
+  return Bytes(t.begin(), t.end());
+}
+
+// An archive held in a temporary file, read through its descriptor.
+struct FileArchive {
+  FILE *f = nullptr;
+  ArchiveSource src{};
+  explicit FileArchive(const Bytes &bytes) {
+    f = tmpfile();
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    EXPECT_EQ(fflush(f), 0);
+    EXPECT_EQ(archiveSourceFromFd(fileno(f), &src), ARC_NONE);
+  }
+  ~FileArchive() { fclose(f); }
+};
+
+// Every entry's extraction result, by name.
+std::map<std::string, int> extractAll(Archive *a) {
+  std::map<std::string, int> codes;
+  std::vector<uint8_t> bytes;
+  for (const ArchiveEntry &e : a->entries)
+    codes[e.name] = extractArchiveEntry(a, e, &bytes);
+  return codes;
+}
+
+// --- Sound archives ---------------------------------------------------------
+
+TEST(Archive, EntriesComeBackExactlyFromMemoryAndFromAFile) {
+  std::string big;
+  for (int i = 0; i < 200000; i++) // beyond one 64 KiB input window
+    big += std::to_string(i * 7919 % 100003) + ",";
+  std::vector<ZEntry> entries = {
+      {"a/Stored.class", "stored bytes", 0},
+      {"a/Deflated.class", std::string(5000, 'x') + "tail"},
+      {"empty-stored", "", 0},
+      {"empty-deflated", ""},
+      {"descriptor", "sizes from the directory", 8, 0x0008},
+      {"zip64/Entry.class", "zip64 sizes and offset", 8, 0, true},
+      {"big.txt", big},
+  };
+  struct Shape {
+    const char *what;
+    ZOptions options;
+  } shapes[] = {
+      {"plain", {}},
+      {"comment", commentShape("a comment PK\5\6 inside")},
+      {"jmod", jmodShape()},
+      {"zip64 end", zip64Shape()},
+  };
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    Bytes zip = buildZip(entries, shape.options);
+    FileArchive file(zip);
+    ArchiveSource sources[] = {archiveSourceFromMemory(zip.data(), zip.size()),
+                               file.src};
+    for (const ArchiveSource &src : sources) {
+      Archive a;
+      ASSERT_EQ(openArchive(src, &a), ARC_NONE);
+      EXPECT_EQ(a.jmod, shape.options.jmod);
+      ASSERT_EQ(a.entries.size(), entries.size());
+      for (size_t i = 0; i < entries.size(); i++) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(a.entries[i].name, entries[i].name);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(extractArchiveEntry(&a, a.entries[i], &out), ARC_NONE);
+        EXPECT_EQ(text(out), entries[i].data);
+      }
+    }
+  }
+}
+
+TEST(Archive, EmptyArchiveHasNoEntries) {
+  Bytes zip = buildZip({});
+  EXPECT_TRUE(archiveSignature(zip.data(), zip.size()));
+  Archive a;
+  ASSERT_EQ(openArchive(archiveSourceFromMemory(zip.data(), zip.size()), &a),
+            ARC_NONE);
+  EXPECT_TRUE(a.entries.empty());
+}
+
+TEST(Archive, SignatureTellsArchivesFromClassFiles) {
+  const uint8_t cafe[] = {0xCA, 0xFE, 0xBA, 0xBE};
+  const uint8_t local[] = {'P', 'K', 3, 4}, jmod[] = {'J', 'M', 1, 0};
+  EXPECT_FALSE(archiveSignature(cafe, 4));
+  EXPECT_TRUE(archiveSignature(local, 4));
+  EXPECT_TRUE(archiveSignature(jmod, 4));
+  EXPECT_FALSE(archiveSignature(local, 3));
+}
+
+// --- Names ------------------------------------------------------------------
+
+TEST(ArchiveNames, PrintableBytesStandAndTheRestAreEscaped) {
+  struct {
+    std::string raw, shown;
+  } cases[] = {
+      {"com/x/Y.class", "com/x/Y.class"},
+      {"../../etc/passwd", "../../etc/passwd"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1b[31mred", "\\x1B[31mred"},
+      {"back\\slash", "back\\x5Cslash"},
+      {"caf\xc3\xa9 \x7f~", "caf\\xC3\\xA9 \\x7F~"},
+      {"tab\tnl\n", "tab\\x09nl\\x0A"},
+  };
+  for (const auto &c : cases) {
+    std::string shown;
+    appendArchiveName(&shown, c.raw);
+    EXPECT_EQ(shown, c.shown);
+  }
+  EXPECT_EQ(archiveEntryLabel("app.jar", std::string("p/\x01.class")),
+            "app.jar!/p/\\x01.class");
+}
+
+TEST(ArchiveNames, MatchingIsByteForByte) {
+  ArchiveEntry e{};
+  e.name = std::string("com/x/Y\0.class", 14);
+  EXPECT_TRUE(archiveEntryNameIs(e, e.name));
+  EXPECT_FALSE(archiveEntryNameIs(e, "com/x/Y"));
+  EXPECT_TRUE(archiveEntryIsClass(e));
+  EXPECT_TRUE(archiveEntryInFolder(e, "com/"));
+  EXPECT_TRUE(archiveEntryInFolder(e, "com/x/"));
+  EXPECT_TRUE(archiveEntryInFolder(e, ""));
+  EXPECT_FALSE(archiveEntryInFolder(e, "com/y/"));
+  EXPECT_FALSE(archiveEntryInFolder(e, "Com/"));
+  ArchiveEntry folder{};
+  folder.name = "com/x/";
+  EXPECT_FALSE(archiveEntryInFolder(folder, "com/x/"));
+  EXPECT_FALSE(archiveEntryIsClass(folder));
+  ArchiveEntry upper{};
+  upper.name = "A.CLASS";
+  EXPECT_FALSE(archiveEntryIsClass(upper));
+}
+
+// --- Hostile archives -------------------------------------------------------
+
+// Archives whose directory is at fault: openArchive refuses them whole.
+TEST(ArchiveHostile, DirectoryFaultsEndTheArchive) {
+  // 1000 directory records over the data of entry 0, 4 MiB of zeros that
+  // deflate to about 4 KB: 4 GB claimed. The others' own local headers
+  // carry one byte each.
+  std::string zeros(4 << 20, '\0');
+  std::vector<ZEntry> bomb = {{"bomb0", zeros}};
+  int64_t packed = deflateRaw(zeros).size();
+  uint32_t zeros_crc = crcOf(zeros);
+  for (int i = 1; i < 1000; i++) {
+    ZEntry e{"bomb" + std::to_string(i), ""};
+    e.points_at = 0;
+    e.payload = "x";
+    e.size = zeros.size();
+    e.csize = packed;
+    e.crc_xor = zeros_crc; // the crc of "" is 0
+    bomb.push_back(e);
+  }
+  Bytes bomb_zip = buildZip(bomb);
+
+  ZEntry into_cd{"into-directory", "data", 0};
+  into_cd.csize = 200; // the data would run into the directory
+  into_cd.size = 200;
+  ZEntry outside{"outside", "data", 0};
+  outside.offset = 1 << 20;
+  ZEntry quoted{"quoted", "abc", 0};
+  quoted.points_at = 0;
+  ZEntry z64{"z64", "data"};
+  z64.zip64 = true;
+
+  struct Case {
+    const char *what;
+    Bytes zip;
+    int code;
+    const char *culprit; // named by the fault, or null
+  } cases[] = {
+      {"zip bomb of overlapping entries", bomb_zip, ARC_OVERLAP, "bomb1"},
+      {"two names for one header", buildZip({{"first", "abc", 0}, quoted}),
+       ARC_OVERLAP, "quoted"},
+      {"entry running into the directory", buildZip({into_cd}), ARC_OUTSIDE,
+       "into-directory"},
+      {"local header outside the file", buildZip({{"a", "b"}, outside}),
+       ARC_OUTSIDE, "outside"},
+      {"directory outside the file",
+       buildZip({{"a", "b"}}, directoryAt(1 << 30)), ARC_BAD_DIRECTORY,
+       nullptr},
+      {"zip64 with a huge entry count",
+       buildZip({z64}, zip64Shape(int64_t(1) << 62)), ARC_BAD_DIRECTORY,
+       nullptr},
+      {"more entries declared than present",
+       buildZip({{"a", "b"}}, countShape(2)), ARC_BAD_DIRECTORY, nullptr},
+      {"not an archive", Bytes(100, 'P'), ARC_NOT_ARCHIVE, nullptr},
+      {"nothing at all", Bytes(), ARC_NOT_ARCHIVE, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FileArchive file(c.zip);
+    ArchiveSource sources[] = {
+        archiveSourceFromMemory(c.zip.data(), c.zip.size()), file.src};
+    for (const ArchiveSource &src : sources) {
+      Archive a;
+      EXPECT_EQ(openArchive(src, &a), c.code);
+      EXPECT_TRUE(a.entries.empty());
+      EXPECT_EQ(a.has_fault_name, c.culprit != nullptr);
+      if (c.culprit != nullptr) {
+        EXPECT_EQ(a.fault_name, c.culprit);
+      }
+    }
+    EXPECT_TRUE(archive_error[c.code].ends_archive);
+  }
+  EXPECT_LT(bomb_zip.size(), 100000u);
+}
+
+// Archives with one bad entry among good ones: that entry alone fails.
+TEST(ArchiveHostile, EntryFaultsSkipTheEntry) {
+  std::string data = "the quick brown fox jumps over the lazy dog";
+  auto entry = [&](const char *name, uint16_t method = 8) {
+    return ZEntry{name, data, method};
+  };
+  std::vector<ZEntry> entries = {entry("good-before")};
+  std::map<std::string, int> expected = {{"good-before", ARC_NONE}};
+  auto add = [&](ZEntry e, int code) {
+    expected[e.name] = code;
+    entries.push_back(e);
+  };
+  ZEntry e = entry("smaller-deflated");
+  e.size = data.size() - 1;
+  add(e, ARC_SIZE_MISMATCH);
+  e = entry("larger-deflated");
+  e.size = data.size() + 1;
+  add(e, ARC_SIZE_MISMATCH);
+  e = entry("smaller-stored", 0);
+  e.size = data.size() - 1;
+  add(e, ARC_SIZE_MISMATCH);
+  e = entry("huge-declared");
+  e.size = 0xFFFFFFF0;
+  add(e, ARC_TOO_LARGE);
+  e = entry("beyond-deflate-ratio");
+  e.size = 1 << 20; // from a few dozen bytes
+  add(e, ARC_SIZE_MISMATCH);
+  e = entry("bad-crc");
+  e.crc_xor = 1;
+  add(e, ARC_CRC_MISMATCH);
+  e = entry("encrypted");
+  e.flags = 1;
+  add(e, ARC_ENCRYPTED);
+  add(entry("bzip2", 12), ARC_UNSUPPORTED);
+  e = entry("bad-local-header");
+  e.bad_local = true;
+  add(e, ARC_BAD_HEADER);
+  e = entry("corrupt-stream");
+  e.payload = std::string("\xff\xff\xff\xff\xff\xff", 6);
+  add(e, ARC_BAD_DATA);
+  e = entry("cut-stream");
+  e.payload = deflateRaw(data).substr(0, 10);
+  add(e, ARC_BAD_DATA);
+  add(entry("../../etc/passwd"), ARC_NONE);
+  add(entry("\x1b]0;title\x07"), ARC_NONE);
+  ZEntry nul{std::string("nul\0name", 8), data};
+  add(nul, ARC_NONE);
+  add(entry("good-after"), ARC_NONE);
+
+  Bytes zip = buildZip(entries);
+  FileArchive file(zip);
+  ArchiveSource sources[] = {archiveSourceFromMemory(zip.data(), zip.size()),
+                             file.src};
+  for (const ArchiveSource &src : sources) {
+    Archive a;
+    ASSERT_EQ(openArchive(src, &a), ARC_NONE);
+    ASSERT_EQ(a.entries.size(), entries.size());
+    EXPECT_EQ(extractAll(&a), expected);
+  }
+  for (const auto &[name, code] : expected)
+    EXPECT_FALSE(archive_error[code].ends_archive) << name;
+}
+
+TEST(ArchiveHostile, BudgetEndsTheArchive) {
+  Bytes zip = buildZip({{"a", std::string(1000, 'a')}, {"b", "b"}});
+  Archive a;
+  ASSERT_EQ(openArchive(archiveSourceFromMemory(zip.data(), zip.size()), &a),
+            ARC_NONE);
+  EXPECT_EQ(a.budget_left, ARCHIVE_MIN_BUDGET);
+  a.budget_left = 1000;
+  std::vector<uint8_t> out;
+  EXPECT_EQ(extractArchiveEntry(&a, a.entries[0], &out), ARC_NONE);
+  EXPECT_EQ(extractArchiveEntry(&a, a.entries[1], &out), ARC_BUDGET);
+  EXPECT_TRUE(archive_error[ARC_BUDGET].ends_archive);
+}
+
+// Every truncation and every single-byte change of a small real jar ends
+// in a code or in entries, and what does extract is what was stored.
+TEST(ArchiveHostile, TruncatedAndDamagedJar) {
+  Bytes jar = readFile(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/hello.jar");
+  ASSERT_GT(jar.size(), 100u);
+  for (size_t n = 0; n < jar.size(); n++) {
+    Archive a;
+    EXPECT_NE(openArchive(archiveSourceFromMemory(jar.data(), n), &a), ARC_NONE)
+        << n;
+  }
+  for (size_t i = 0; i < jar.size(); i++) {
+    Bytes bent = jar;
+    bent[i] ^= 0x5A;
+    Archive a;
+    if (openArchive(archiveSourceFromMemory(bent.data(), bent.size()), &a))
+      continue;
+    for (const ArchiveEntry &e : a.entries) {
+      std::vector<uint8_t> out;
+      if (extractArchiveEntry(&a, e, &out) == ARC_NONE) {
+        EXPECT_EQ(out.size(), e.size);
+      }
+    }
+  }
+}
+
+// --- The committed seeds and the machine's own archives ---------------------
+
+void expectAllExtract(const std::string &path, bool jmod) {
+  Bytes bytes = readFile(path);
+  FILE *f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ArchiveSource file{};
+  ASSERT_EQ(archiveSourceFromFd(fileno(f), &file), ARC_NONE);
+  ArchiveSource sources[] = {
+      archiveSourceFromMemory(bytes.data(), bytes.size()), file};
+  for (const ArchiveSource &src : sources) {
+    Archive a;
+    ASSERT_EQ(openArchive(src, &a), ARC_NONE) << path;
+    EXPECT_EQ(a.jmod, jmod);
+    std::vector<uint8_t> out;
+    for (const ArchiveEntry &e : a.entries) {
+      ASSERT_EQ(extractArchiveEntry(&a, e, &out), ARC_NONE)
+          << path << "!/" << e.name;
+      if (archiveEntryIsClass(e)) {
+        ASSERT_GE(out.size(), 4u);
+        EXPECT_EQ(out[0], 0xCA) << e.name;
+      }
+    }
+  }
+  fclose(f);
+}
+
+TEST(ArchiveReal, SeedArchives) {
+  const char *seeds[] = {"hello.jar",   "stored.zip", "zip64.zip",
+                         "comment.zip", "m.jmod",     "empty.zip"};
+  for (const char *seed : seeds)
+    expectAllExtract(std::string(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/") +
+                         seed,
+                     std::string(seed).find(".jmod") != std::string::npos);
+}
+
+// The number of entries unzip sees, or -1 without unzip.
+long unzipCount(const std::string &path) {
+  std::string command = "unzip -Z1 '" + path + "' 2>/dev/null | wc -l";
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr)
+    return -1;
+  long n = -1;
+  if (fscanf(p, "%ld", &n) != 1)
+    n = -1;
+  return pclose(p) == 0 ? n : -1;
+}
+
+TEST(ArchiveReal, CommonsLang3Jar) {
+  const std::string jar = "/usr/share/java/commons-lang3.jar";
+  if (access(jar.c_str(), R_OK) != 0)
+    GTEST_SKIP() << jar << " absent";
+  expectAllExtract(jar, false);
+  Bytes bytes = readFile(jar);
+  Archive a;
+  ASSERT_EQ(
+      openArchive(archiveSourceFromMemory(bytes.data(), bytes.size()), &a),
+      ARC_NONE);
+  long expected = unzipCount(jar);
+  if (expected >= 0) {
+    EXPECT_EQ(static_cast<long>(a.entries.size()), expected);
+  }
+}
+
+std::string jdkJmods() {
+  FILE *p = popen("readlink -f \"$(command -v javac)\" 2>/dev/null", "r");
+  if (p == nullptr)
+    return "";
+  char line[4096] = "";
+  if (fgets(line, sizeof line, p) == nullptr)
+    line[0] = '\0';
+  pclose(p);
+  std::string javac(line);
+  while (!javac.empty() && javac.back() == '\n')
+    javac.pop_back();
+  size_t slash = javac.rfind('/');
+  return slash == std::string::npos ? "" : javac.substr(0, slash) + "/../jmods";
+}
+
+TEST(ArchiveReal, JdkJmod) {
+  std::string jmod = jdkJmods() + "/java.base.jmod";
+  if (access(jmod.c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no java.base.jmod";
+  expectAllExtract(jmod, true);
+  Bytes bytes = readFile(jmod);
+  Archive a;
+  ASSERT_EQ(
+      openArchive(archiveSourceFromMemory(bytes.data(), bytes.size()), &a),
+      ARC_NONE);
+  bool object = false, module_info = false;
+  for (const ArchiveEntry &e : a.entries) {
+    object = object || archiveEntryNameIs(e, "classes/java/lang/Object.class");
+    module_info =
+        module_info || archiveEntryNameIs(e, "classes/module-info.class");
+  }
+  EXPECT_TRUE(object);
+  EXPECT_TRUE(module_info);
+}
+
+} // namespace
+
+#endif
