@@ -197,7 +197,11 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       }
     if (size == 2) {
       unsigned v = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-      printf(v <= 0xFF ? "\\%03o" : "\\u%04X", v);
+      // The assembler reads \u00E9 as a character wherever it stands, but
+      // keeps an octal escape in a name literally.
+      bool octal =
+          v <= 0x7F || (v <= 0xFF && (options & OPT_FORMAT) != FORMAT_JASMIN);
+      printf(octal ? "\\%03o" : "\\u%04X", v);
     } else if (size == 3) {
       unsigned v = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
       printf("\\u%04X", v);

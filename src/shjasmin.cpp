@@ -222,11 +222,11 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       break;
     case 0x12: // ldc
       putchar_unlocked(' ');
-      showConstant(cf, p[1]);
+      showConstant_jasmin(cf, p[1]);
       break;
     case 0x13: case 0x14: // ldc_w, ldc2_w
       putchar_unlocked(' ');
-      showConstant(cf, u1tou2(p + 1));
+      showConstant_jasmin(cf, u1tou2(p + 1));
       break;
     case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
     case 0x36: case 0x37: case 0x38: case 0x39: case 0x3A:
@@ -338,7 +338,7 @@ void showFields_jasmin(ClassFile *cf) {
         findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
     if (value != nullptr) {
       fputs_unlocked(" = ", stdout);
-      showConstant(cf, value->constantvalue_index);
+      showConstant_jasmin(cf, value->constantvalue_index);
     }
   }
 }
