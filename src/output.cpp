@@ -223,7 +223,7 @@ void out_i64(int64_t v) {
 
 // %f: the exact value of the double rounded to six decimals, ties to even
 // (the default rounding mode), every digit of the integer part.
-void out_f(double v) {
+char *format_f(double v, char *text) {
   __extension__ typedef unsigned __int128 u128;
   uint64_t bits;
   memcpy(&bits, &v, sizeof bits);
@@ -231,17 +231,16 @@ void out_f(double v) {
   unsigned biased = static_cast<unsigned>(bits >> 52) & 0x7FF;
   uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
   if (biased == 0x7FF) {
-    if (fraction != 0)
-      out_str(negative ? "-nan" : "nan");
-    else
-      out_str(negative ? "-inf" : "inf");
-    return;
+    const char *word = fraction != 0 ? (negative ? "-nan" : "nan")
+                                     : (negative ? "-inf" : "inf");
+    size_t n = strlen(word);
+    memcpy(text, word, n);
+    return text + n;
   }
   // v = mantissa * 2^exponent
   uint64_t mantissa = biased == 0 ? fraction : fraction | uint64_t{1} << 52;
   int exponent = biased == 0 ? -1074 : static_cast<int>(biased) - 1075;
 
-  char text[340]; // sign, 309 integer digits, point, six decimals
   char *p = text;
   if (negative)
     *p++ = '-';
@@ -321,7 +320,12 @@ void out_f(double v) {
       *--first = '0';
     p = end;
   }
-  out_bytes(text, static_cast<size_t>(p - text));
+  return p;
+}
+
+void out_f(double v) {
+  char text[F_TEXT_SIZE];
+  out_bytes(text, static_cast<size_t>(format_f(v, text) - text));
 }
 
 void diag(const char *format, ...) {

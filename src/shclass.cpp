@@ -117,7 +117,9 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       }
     if (size == 2) {
       unsigned v = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-      if (v <= 0xFF) {
+      // The assembler reads \u00E9 as a character wherever it stands, but
+      // keeps an octal escape in a name literally.
+      if (v <= 0x7F || (v <= 0xFF && (options & OPT_FORMAT) != FORMAT_JASMIN)) {
         out_char('\\');
         out_oct3(v);
       } else {

@@ -1,6 +1,9 @@
 // Renders one constant-pool entry as listing text.
 #include "vorpex.h"
 
+#include <cmath>
+#include <cstring>
+
 // Every index is checked: an index outside the pool, or one naming an entry
 // of another kind than the renderer expects, writes nothing.
 
@@ -73,21 +76,18 @@ void showConstantInteger(ClassFile *cf, uint16_t index) {
     out_d(e->int_value);
 }
 
-static void showFloating(double value) {
-  if (value != value) // every NaN, whatever its sign and payload
-    out_str("NaN");
-  else
-    out_f(value);
-}
-
 void showConstantFloat(ClassFile *cf, uint16_t index) {
-  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Float))
-    showFloating(static_cast<double>(e->float_value));
+  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Float)) {
+    char text[FLOAT_TEXT_SIZE];
+    out_str(formatFloat(e->float_value, text));
+  }
 }
 
 void showConstantDouble(ClassFile *cf, uint16_t index) {
-  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Double))
-    showFloating(e->double_value);
+  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Double)) {
+    char text[FLOAT_TEXT_SIZE];
+    out_str(formatDouble(e->double_value, text));
+  }
 }
 
 void showConstantLong(ClassFile *cf, uint16_t index) {
@@ -114,5 +114,70 @@ void showConstant(ClassFile *cf, uint16_t index) {
     break;
   case CONSTANT_NameAndType: showConstantNameAndType(cf, index); break;
   default: break;
+  }
+}
+
+// The assembler's words for NaN and the infinities (+DoubleNaN,
+// -FloatInfinity, ...). Its NaN words give one NaN each; a NaN with other
+// bits (another sign or payload) is written as a number the assembler
+// refuses, naming the bits: refusing beats assembling a different value.
+struct FloatingBits {
+  const char *kind; // "Float" or "Double"
+  bool nan, infinite, negative, plainNaN;
+  unsigned long long bits;
+  int hexDigits;
+};
+
+static void showFloating_jasmin(const FloatingBits &v, const char *text) {
+  if (v.nan) {
+    out_char('+');
+    out_str(v.kind);
+    out_str("NaN");
+    if (!v.plainNaN) {
+      out_str("(0x");
+      for (int shift = 4 * (v.hexDigits - 1); shift >= 0; shift -= 4)
+        out_char("0123456789ABCDEF"[(v.bits >> shift) & 0xF]);
+      out_char(')');
+    }
+  } else if (v.infinite) {
+    out_char(v.negative ? '-' : '+');
+    out_str(v.kind);
+    out_str("Infinity");
+  } else {
+    out_str(text);
+  }
+}
+
+void showConstant_jasmin(ClassFile *cf, uint16_t index) {
+  if (cf == nullptr || index >= cf->constant_pool_count)
+    return;
+  const ConstantPoolEntry *e = &cf->constant_pool[index];
+  char text[FLOAT_TEXT_SIZE];
+  switch (e->tag) {
+  case CONSTANT_Float: {
+    float f = e->float_value;
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    showFloating_jasmin({"Float", std::isnan(f), std::isinf(f),
+                         (bits >> 31) != 0, bits == 0x7FC00000u, bits, 8},
+                        formatFloat(f, text));
+    break;
+  }
+  case CONSTANT_Double: {
+    double d = e->double_value;
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    showFloating_jasmin({"Double", std::isnan(d), std::isinf(d),
+                         (bits >> 63) != 0, bits == 0x7FF8000000000000ull, bits,
+                         16},
+                        formatDouble(d, text));
+    break;
+  }
+  case CONSTANT_Class:
+    // The internal name as stored: java/lang/String, or an array's
+    // descriptor ([I, [[Ljava/lang/String;).
+    showConstantUtf8(cf, e->name_index, 0);
+    break;
+  default: showConstant(cf, index); break;
   }
 }

@@ -250,7 +250,7 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     case KIND_CP1:
     case KIND_CP2:
       out_char(' ');
-      showConstant(cf, in.index);
+      showConstant_jasmin(cf, in.index);
       break;
     case KIND_CLASS:
       out_char(' ');
@@ -357,7 +357,7 @@ void showFields_jasmin(ClassFile *cf) {
         findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
     if (value != nullptr) {
       out_str(" = ");
-      showConstant(cf, value->constantvalue_index);
+      showConstant_jasmin(cf, value->constantvalue_index);
     }
   }
 }

@@ -200,6 +200,9 @@ void out_hex4(unsigned v); // %04X
 void out_hex2(unsigned v); // %02X
 void out_i64(int64_t v);   // decimal text of a 64-bit value
 void out_f(double v);      // %f
+// The text of %f for v into text, unterminated; returns its end.
+constexpr size_t F_TEXT_SIZE = 340; // sign, 309 digits, point, 6 decimals
+char *format_f(double v, char *text);
 // A diagnostic on errfile, after the listing text written so far.
 void diag(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One character on errfile (the -v progress dots), after the listing text.
@@ -443,6 +446,18 @@ void showConstantDouble(ClassFile *cf, uint16_t index);
 void showConstantLong(ClassFile *cf, uint16_t index);
 void showConstantNameAndType(ClassFile *cf, uint16_t index);
 void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm);
+// The text the Jasmin listing writes for a loadable constant or a field's
+// constant value: what the assembler turns back into the same constant.
+void showConstant_jasmin(ClassFile *cf, uint16_t index);
+
+// floattext: the text of a Float or Double constant. The "%f" text when it
+// reads back as the same value (-0.0 is -0.000000, the infinities inf and
+// -inf), otherwise the shortest digits that read back exactly, laid out as
+// Java writes floating values (3.141592653589793, 6.673E-11, 1.0E-45).
+// Every NaN is "NaN". buf holds FLOAT_TEXT_SIZE bytes; returns buf.
+constexpr size_t FLOAT_TEXT_SIZE = 330; // "%f" of -DBL_MAX and the NUL fit
+char *formatDouble(double value, char *buf);
+char *formatFloat(float value, char *buf); // read back as a float
 
 // labels: the sorted label table of one Jasmin method body.
 extern uint32_t *labels;

@@ -397,6 +397,55 @@ TEST(JasminCode, OperandForms) {
   EXPECT_EQ(body(copy), "    impdep1\n    NO_OPCODE\n    return");
 }
 
+// ldc operands in the forms the assembler turns back into the same
+// constant: its words for NaN and the infinities, a refused number for any
+// other NaN, class literals in internal and descriptor form, and names and
+// strings with \u escapes above 0x7F.
+TEST(JasminCode, LoadableConstantsReassemble) {
+  ClassWriter w = classA();
+  struct Case {
+    uint16_t index;
+    bool wide;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {w.doubleBits(0x7FF8000000000000), true, "ldc2_w +DoubleNaN"},
+      {w.doubleBits(0xFFF8000000000000), true,
+       "ldc2_w +DoubleNaN(0xFFF8000000000000)"},
+      {w.doubleBits(0x7FF0000000000001), true,
+       "ldc2_w +DoubleNaN(0x7FF0000000000001)"},
+      {w.doubleBits(0x7FF0000000000000), true, "ldc2_w +DoubleInfinity"},
+      {w.doubleBits(0xFFF0000000000000), true, "ldc2_w -DoubleInfinity"},
+      {w.doubleBits(0x3DD257B4D002790D), true, "ldc2_w 6.673E-11"},
+      {w.doubleBits(0x8000000000000000), true, "ldc2_w -0.000000"},
+      {w.floatBits(0x7FC00000), false, "ldc +FloatNaN"},
+      {w.floatBits(0xFFC00000), false, "ldc +FloatNaN(0xFFC00000)"},
+      {w.floatBits(0x7F800001), false, "ldc +FloatNaN(0x7F800001)"},
+      {w.floatBits(0x7F800000), false, "ldc +FloatInfinity"},
+      {w.floatBits(0xFF800000), false, "ldc -FloatInfinity"},
+      {w.floatBits(0x00000001), false, "ldc 1.0E-45"},
+      {w.cls("java/lang/String"), false, "ldc java/lang/String"},
+      {w.cls("Outer$Inner"), false, "ldc Outer$Inner"},
+      {w.cls("[I"), false, "ldc [I"},
+      {w.cls("[[Ljava/lang/String;"), false, "ldc [[Ljava/lang/String;"},
+      {w.cls("p/Caf\xC3\xA9"), false, "ldc p/Caf\\u00E9"},
+      {w.string("\xC3\xA9\xC3\xBF\xE2\x82\xAC\xC0\x80"), false,
+       "ldc \"\\u00E9\\u00FF\\u20AC\\000\""},
+  };
+  for (const Case &k : cases) {
+    ClassWriter copy = w;
+    if (k.wide)
+      addBody(copy, {0x14, hi(k.index), lo(k.index)});
+    else
+      addBody(copy, {0x12, lo(k.index)});
+    EXPECT_EQ(body(copy), "    " + k.text);
+  }
+  // ldc_w takes the same text.
+  ClassWriter copy = w;
+  addBody(copy, {0x13, hi(cases[8].index), lo(cases[8].index)});
+  EXPECT_EQ(body(copy), "    ldc_w +FloatNaN(0xFFC00000)");
+}
+
 // Constant-pool operands that name no entry, or an entry of the wrong kind,
 // write nothing for the piece they cannot name.
 TEST(JasminCode, PoolOperandsOfTheWrongKindWriteNothing) {
@@ -821,7 +870,7 @@ TEST(JasminClass, FieldConstantValues) {
                 ".field public static final I1 I = -5\n"
                 ".field public static final J1 J = -9223372036854775808\n"
                 ".field public static final F1 F = 1.500000\n"
-                ".field public static final D1 D = NaN\n"
+                ".field public static final D1 D = +DoubleNaN\n"
                 ".field public static final S1 Ljava/lang/String; = "
                 "\"tab\\there \\\"q\\\" \\\\\"\n"
                 ".field public static final S2 Ljava/lang/String; = \"\"\n"
