@@ -100,10 +100,13 @@ for my $f (@files) {
   print join(' ', $sha, @sums), "\n";
 }
 EOF
+# Each worker writes files of its own: parallel writers to one file could
+# split each other's lines.
 (cd "$work/c" && ls | xargs -r -n 100 -P "$jobs" sh -c \
-  'v=$1; shift; perl "$0" "$v" "'"$work"'/err.$$" "$@"' "$work/worker.pl" "$vorpex" \
-  >"$work/now" 2>"$work/messages") || true
-sort -o "$work/now" "$work/now"
+  'v=$1; shift; perl "$0" "$v" "'"$work"'/err.$$" "$@" >"'"$work"'/now.$$" 2>"'"$work"'/messages.$$"' \
+  "$work/worker.pl" "$vorpex") || true
+cat "$work"/now.* | sort >"$work/now"
+cat "$work"/messages.* >"$work/messages"
 nclasses=$(wc -l <"$work/names")
 nlisted=$(wc -l <"$work/now")
 if [ "$nlisted" -ne "$nclasses" ]; then
