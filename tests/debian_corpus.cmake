@@ -1,8 +1,3 @@
-# The constant-pool tag scan that sorts class files into classic, later and
-# unreadable without asking vorpex (also used by bench/build_corpus.sh and
-# tests/later_corpus.sh).
-add_executable(pooltags ${PROJECT_SOURCE_DIR}/bench/pooltags.cpp)
-
 # Every class in the jars under /usr/share/java: the three listings of the
 # classic-tag ones without a crash or a message and their javap cross-check;
 # the later-tag ones refused with the one message or listed cleanly.
