@@ -27,7 +27,7 @@ check() { # file verdict
 # crafted NAME VERDICT COUNT ENTRIES: a class file of the header, the
 # constant count COUNT (4 hex digits) and the pool entries ENTRIES (hex).
 crafted() { # name verdict count entries
-  printf '%s' "cafebabe00000034$3$4" | xxd -r -p >"$scratch/$1.class"
+  perl -e 'print pack("H*", $ARGV[0])' "cafebabe00000034$3$4" >"$scratch/$1.class"
   check "$scratch/$1.class" "$2"
 }
 utf8=01000141 # Utf8 "A"
@@ -50,7 +50,7 @@ crafted later-then-undefined unreadable 0003 "130001020001"
 crafted utf8-cut-off unreadable 0002 "010005414141"
 crafted count-past-end unreadable 0004 "$utf8"
 crafted long-cut-off unreadable 0003 "05000000"
-printf 'cafebabf00000034000201000141' | xxd -r -p >"$scratch/bad-magic.class"
+perl -e 'print pack("H*", "cafebabf00000034000201000141")' >"$scratch/bad-magic.class"
 check "$scratch/bad-magic.class" unreadable
 check "$scratch/missing.class" unreadable
 
