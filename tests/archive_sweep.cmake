@@ -1,0 +1,8 @@
+# Every jar of /usr/share/java and every jmod of the JDK listed straight
+# from the archive (named, on standard input, one folder, one entry) against
+# its entries unpacked. Passes with a message when there are none.
+if(ZLIB_FOUND)
+  add_test(NAME archive.sweep
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/archive_sweep.sh $<TARGET_FILE:vorpex>)
+  set_tests_properties(archive.sweep PROPERTIES TIMEOUT 600 LABELS corpus)
+endif()
