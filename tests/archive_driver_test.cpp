@@ -185,8 +185,9 @@ TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
       {"not a zip", zipw::Bytes(100, 'x'),
        "Vorpex: Error: Not a zip archive \"a.jar\"\n"},
       {"bad crc",
-       zipw::buildZip({bad(entry("B\a.class"), [](ZEntry &e) { e.crc_xor = 1; }),
-                       entry("C.class")}),
+       zipw::buildZip(
+           {bad(entry("B\a.class"), [](ZEntry &e) { e.crc_xor = 1; }),
+            entry("C.class")}),
        "Vorpex: Error: Archive entry CRC mismatch \"a.jar!/B\\x07.class\"\n",
        ">> a.jar!/C.class <<"},
       {"encrypted",
