@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The speed benchmark: vorpex over a corpus of real class files, against
 # `javap -c -l -p` and against the I/O floor (reading the same input and
-# writing the same number of output bytes, nothing else).
+# writing the same number of output bytes, nothing else); and the archive
+# route: vorpex over the corpus's jars against vorpex over every class of
+# those jars unpacked, with the time zlib takes to inflate those entries.
 #
 # Usage: bash bench/run.sh [options]
 #   -r RUNS        timed runs per command, after one warm-up run; the median
@@ -16,6 +18,8 @@
 #   -s K           callgrind on every K-th class only (default 1: all)
 #   -n             no javap
 #   -g             no callgrind
+#   -j JARDIR      where the corpus's jars are (default /usr/share/java)
+#   -A             no archive route
 #
 # Every command writes to /dev/null. vorpex gets all the classes as the
 # arguments of one process when the argument list fits (ARG_MAX); otherwise
@@ -33,7 +37,9 @@ javap_budget=60
 cg_step=1
 do_javap=1
 do_callgrind=1
-while getopts "r:c:b:J:s:ng" opt; do
+jardir=/usr/share/java
+do_archives=1
+while getopts "r:c:b:J:s:ngj:A" opt; do
   case $opt in
   r) runs=$OPTARG ;;
   c) corpus=$OPTARG ;;
@@ -42,7 +48,9 @@ while getopts "r:c:b:J:s:ng" opt; do
   s) cg_step=$OPTARG ;;
   n) do_javap=0 ;;
   g) do_callgrind=0 ;;
-  *) sed -n '2,22p' "$0" >&2; exit 2 ;;
+  j) jardir=$OPTARG ;;
+  A) do_archives=0 ;;
+  *) sed -n '2,26p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -87,6 +95,13 @@ vorpex=$(realpath "$vorpex")
 floor="$bdir/iofloor"
 if [ ! -x "$floor" ] || [ "$here/iofloor.cpp" -nt "$floor" ]; then
   "${CXX:-c++}" -O2 -o "$floor" "$here/iofloor.cpp"
+fi
+inflate="$bdir/inflate"
+if [ "$do_archives" -eq 1 ] && { [ ! -x "$inflate" ] ||
+  [ "$here/inflate.cpp" -nt "$inflate" ] || [ "$top/src/archive.cpp" -nt "$inflate" ]; }; then
+  "${CXX:-c++}" -std=c++17 -O2 -I"$top/src" -o "$inflate" "$here/inflate.cpp" \
+    "$top/src/archive.cpp" -lz 2>"$bdir/inflate.log" ||
+    { note "no inflate tool (zlib missing? $bdir/inflate.log): no archive route"; do_archives=0; }
 fi
 
 # --- The corpus. -------------------------------------------------------------
@@ -220,6 +235,60 @@ if [ "$do_javap" -eq 1 ]; then
   fi
 fi
 
+# --- The archive route. --------------------------------------------------------
+# The corpus keeps one copy of each classic-tag class; the archive route lists
+# every class entry of the jars the corpus came from, so its counterpart is
+# vorpex over all of those jars' class entries unpacked (duplicates and
+# later-tag classes included), not the corpus.
+arc_lines=("archive route: not run (-A)")
+if [ "$do_archives" -eq 1 ]; then
+  jars=()
+  while IFS= read -r name; do
+    jar=$(find -L "$jardir" -type f -name "$name" -print -quit 2>/dev/null | head -n 1)
+    [ -n "$jar" ] && jars+=("$(realpath "$jar")")
+  done < <(cut -f3 MANIFEST | sort -u)
+  if [ ${#jars[@]} -eq 0 ]; then
+    arc_lines=("archive route: the corpus's jars are not in $jardir")
+  else
+    unpacked="$bdir/unpacked"
+    rm -rf "$unpacked"
+    mkdir -p "$unpacked"
+    for i in "${!jars[@]}"; do
+      unzip -qq -o "${jars[i]}" '*.class' -d "$unpacked/$i" 2>/dev/null || true
+    done
+    # The unpacked classes in each jar's directory order, as the archive
+    # route lists them.
+    ufiles=()
+    for i in "${!jars[@]}"; do
+      while IFS= read -r e; do
+        [ -f "$unpacked/$i/$e" ] && ufiles+=("$i/$e")
+      done < <(unzip -Z1 "${jars[i]}" 2>/dev/null | grep '\.class$')
+    done
+    jar_bytes=$(cat -- "${jars[@]}" | wc -c)
+    u_bytes=$(cd "$unpacked" && printf '%s\0' "${ufiles[@]}" | xargs -0 cat -- | wc -c)
+    read -r n_inflated b_inflated < <("$inflate" "${jars[@]}" 2>/dev/null)
+    uover() { (cd "$unpacked" && printf '%s\0' "${ufiles[@]}" | xargs -0 -s "$xargs_size" "$vorpex" "$@"); }
+    uprocs=$(cd "$unpacked" && printf '%s\0' "${ufiles[@]}" | xargs -0 -s "$xargs_size" sh -c 'echo' "$vorpex" | wc -l)
+    note "timing the archive route: ${#jars[@]} jars, ${#ufiles[@]} class entries"
+    t_jars=$(timed "$runs" "$vorpex" -- "${jars[@]}")
+    t_unpacked=$(timed "$runs" uover --)
+    t_inflate=$(timed "$runs" "$inflate" -- "${jars[@]}")
+    t_jars_j=$(timed "$runs" "$vorpex" -o jasmin -- "${jars[@]}")
+    t_unpacked_j=$(timed "$runs" uover -o jasmin --)
+    verdict() { # archive, unpacked
+      awk -v a="$1" -v u="$2" -v z="$t_inflate" \
+        'BEGIN { printf "%s (archive %.3f s <= unpacked + inflate %.3f s)", (a <= u + z) ? "met" : "NOT MET", a / 1e6, (u + z) / 1e6 }'
+    }
+    arc_lines=(
+      "archive route: ${#jars[@]} jars ($jar_bytes bytes) of $jardir holding the corpus, ${#ufiles[@]} class entries ($u_bytes bytes unpacked, $uprocs process(es) for the unpacked run)"
+      "  vorpex JARS                $(secs "$t_jars") s   -o jasmin $(secs "$t_jars_j") s"
+      "  vorpex over the unpacked   $(secs "$t_unpacked") s   -o jasmin $(secs "$t_unpacked_j") s"
+      "  inflate only               $(secs "$t_inflate") s   ($n_inflated entries, $b_inflated bytes)"
+      "  archive <= unpacked + inflate: default $(verdict "$t_jars" "$t_unpacked"), jasmin $(verdict "$t_jars_j" "$t_unpacked_j")"
+    )
+  fi
+fi
+
 # --- Peak memory: the whole corpus against its first ten classes. -------------
 mem_line="peak RSS: not measured (/usr/bin/time not found: Debian package time)"
 if [ -x /usr/bin/time ]; then
@@ -310,6 +379,7 @@ if [ -n "$t_javap" ]; then
   say "javap / vorpex: $(ratio "$t_javap" "$t_default") (default), $(ratio "$t_javap" "$t_jasmin") (jasmin)   [target: at least 50]"
 fi
 say "vorpex / floor: $(ratio "$t_default" "$t_floor_default") (default), $(ratio "$t_jasmin" "$t_floor_jasmin") (jasmin)   [aim: 4]"
+for line in "${arc_lines[@]}"; do say "$line"; done
 say "$mem_line"
 say "$heap_line"
 say "$cg_line"

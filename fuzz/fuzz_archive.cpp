@@ -1,12 +1,39 @@
 // Fuzz body for archive input: arbitrary bytes opened as an archive held in
-// memory, and every entry extracted. Shared by the libFuzzer driver and the
-// plain replay driver.
+// memory, every entry extracted, and every class entry read and listed (the
+// default and the Jasmin listing, into memory) as the tool lists it. Shared by
+// the libFuzzer driver and the plain replay driver.
 #include "archive.h"
+#include "vorpex.h"
+
+#include <cstdio>
+#include <string>
 
 #include <cstdint>
 #include <vector>
 
+static FILE *sink;
+static std::string listing;
+
+// One class entry's bytes through the reader and two listings.
+static void listEntry(const std::vector<uint8_t> &bytes) {
+  ClassFile *cf = nullptr;
+  if (readClassData(bytes.data(), bytes.size(), &cf) != ERR_NONE)
+    return;
+  for (int word : {OPT_LVT | OPT_LNT, OPT_LVT | OPT_LNT | FORMAT_JASMIN}) {
+    options = word;
+    (void)showClassFile(cf);
+    (void)out_flush();
+    listing.clear();
+  }
+  freeClassFile(cf);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (sink == nullptr) {
+    out_to_memory(&listing);
+    sink = fopen("/dev/null", "w");
+  }
+  errfile = sink != nullptr ? sink : stderr;
   Archive a;
   if (openArchive(archiveSourceFromMemory(data, size), &a) != ARC_NONE)
     return 0;
@@ -19,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     if (rc == ARC_NONE && bytes.size() != e.size)
       __builtin_trap();
-    // The class entries' bytes go through the class reader and the
-    // listings here once the reader reads from memory.
+    if (rc == ARC_NONE && archiveEntryIsClass(e))
+      listEntry(bytes);
   }
   return 0;
 }

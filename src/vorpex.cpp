@@ -1,10 +1,14 @@
 // The driver: options, the file loop, usage and help texts, banners.
 #include "vorpex.h"
+#ifdef VORPEX_HAVE_ZLIB
+#include "archive.h"
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -91,12 +95,6 @@ static void print_help() {
     fputs(line, stderr);
 }
 
-static bool endsWithClass(const std::string &name) {
-  static const char suffix[] = ".class";
-  size_t n = sizeof suffix - 1;
-  return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
-}
-
 // Opens the log of one -e; false when it cannot be opened.
 static bool openLog(const char *arg) {
   // A leading '+' appends to an existing log instead of replacing it.
@@ -122,6 +120,252 @@ static void reportWriteFailure(FILE *stream, int error) {
           strerror(error));
 }
 
+// What the file loop has done so far.
+struct RunState {
+  bool failed;      // some file or entry failed: exit status 2
+  bool listed_one;  // a listing was written: the next one gets a blank line
+  bool output_lost; // standard output failed: the run ends
+};
+static RunState run;
+
+// One class read into cf: the progress note (naming progress), the blank
+// line between listings, the header line naming name (already escaped for
+// an archive entry), the listing, the release. named says whether a
+// listing failure's message names it (archive entries do).
+static void listClass(ClassFile *cf, const std::string &name,
+                      const std::string &progress, bool named) {
+  if (options & OPT_VERBOSE)
+    diag("Disassembling \"%s\"", progress.c_str());
+  if (run.listed_one)
+    out_char('\n');
+  run.listed_one = true;
+  if (options & FORMAT_JASMIN)
+    out_char(';');
+  out_str(">> ");
+  out_bytes(name.data(), name.size());
+  out_str(" <<\n");
+  int rc = showClassFile(cf);
+  if (rc != ERR_NONE) {
+    if (named)
+      diag("\nVorpex: Error: %s \"%s\"\n", err_string[rc], name.c_str());
+    else
+      diag("\nVorpex: Error: %s\n", err_string[rc]);
+    run.failed = true;
+  }
+  if (options & OPT_VERBOSE)
+    diag_char('\n');
+  freeClassFile(cf);
+  // Output that cannot be written ends the run: later listings would be
+  // lost too.
+  if (out_error() != 0)
+    run.output_lost = true;
+}
+
+static void reportNamed(const char *text, const std::string &name) {
+  diag("Vorpex: Error: %s \"%s\"\n", text, name.c_str());
+  run.failed = true;
+}
+
+static bool endsWith(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A named class file: ".class" appended unless the name has it.
+static void listClassFile(std::string buf) {
+  if (!endsWith(buf, ".class"))
+    buf += ".class";
+  FILE *in = fopen(buf.c_str(), "rb");
+  if (in == nullptr) {
+    reportNamed(err_string[ERR_OPEN], buf);
+    return;
+  }
+  // One file is open at a time, so one input buffer serves them all.
+  static char in_buffer[1 << 16];
+  setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
+  ClassFile *cf = nullptr;
+  int rc = readClassFile(in, &cf);
+  if (rc != ERR_NONE) {
+    diag("Vorpex: Error: %s\n", err_string[rc]);
+    run.failed = true;
+  } else {
+    listClass(cf, buf, buf, false);
+  }
+  if (fclose(in) != 0)
+    reportNamed(err_string[ERR_CLOSE], buf);
+}
+
+#ifdef VORPEX_HAVE_ZLIB
+// ---------------------------------------------------------------------------
+// Archives: an argument ending in one of these suffixes is an archive, and
+// SUFFIX!/ inside an argument separates an archive from an entry or folder
+// in it.
+static const char *const archive_suffixes[] = {".jar", ".zip", ".jmod", ".war",
+                                               ".ear"};
+
+static bool isArchiveName(std::string_view name) {
+  for (const char *suffix : archive_suffixes)
+    if (endsWith(name, suffix))
+      return true;
+  return false;
+}
+
+// Where the first "SUFFIX!/" of arg has its '!', or npos.
+static size_t archiveSplit(std::string_view arg) {
+  size_t best = std::string_view::npos;
+  for (const char *suffix : archive_suffixes) {
+    std::string mark = std::string(suffix) + "!/";
+    size_t at = arg.find(mark);
+    if (at != std::string_view::npos &&
+        (best == std::string_view::npos || at + mark.size() - 2 < best))
+      best = at + mark.size() - 2;
+  }
+  return best;
+}
+
+// What of an archive is listed: every class (whole), the classes under a
+// folder, or one entry by its exact name.
+struct ArchiveSelection {
+  enum { WHOLE, FOLDER, ENTRY } kind;
+  std::string path; // the folder (ends in '/') or the entry's name
+};
+
+static bool selected(const ArchiveSelection &sel, const ArchiveEntry &e) {
+  switch (sel.kind) {
+  case ArchiveSelection::WHOLE: return archiveEntryIsClass(e);
+  case ArchiveSelection::FOLDER:
+    return archiveEntryInFolder(e, sel.path) && archiveEntryIsClass(e);
+  case ArchiveSelection::ENTRY: return archiveEntryNameIs(e, sel.path);
+  }
+  return false;
+}
+
+// Lists the selected entries of the archive in src, headed
+// "NAME!/ENTRY". shown is the argument as the user wrote it (with ".class"
+// appended to a named entry), reported when nothing matches.
+static void listArchive(const ArchiveSource &src, const std::string &name,
+                        const ArchiveSelection &sel, const std::string &shown) {
+  Archive a;
+  int rc = openArchive(src, &a);
+  if (rc != ARC_NONE) {
+    reportNamed(archive_error[rc].text,
+                a.has_fault_name ? archiveEntryLabel(name, a.fault_name)
+                                 : name);
+    return;
+  }
+  size_t classes = 0, others = 0, nested = 0, matched = 0;
+  std::vector<uint8_t> bytes; // one entry's bytes at a time
+  for (const ArchiveEntry &e : a.entries) {
+    if (!selected(sel, e)) {
+      if (sel.kind == ArchiveSelection::ENTRY ||
+          (sel.kind == ArchiveSelection::FOLDER &&
+           !archiveEntryInFolder(e, sel.path)))
+        continue;
+      if (isArchiveName(e.name))
+        nested++;
+      else
+        others++;
+      continue;
+    }
+    matched++;
+    classes++;
+    std::string label = archiveEntryLabel(name, e.name);
+    rc = extractArchiveEntry(&a, e, &bytes);
+    if (rc != ARC_NONE) {
+      reportNamed(archive_error[rc].text, label);
+      if (archive_error[rc].ends_archive)
+        break;
+      continue;
+    }
+    ClassFile *cf = nullptr;
+    rc = readClassData(bytes.data(), bytes.size(), &cf);
+    if (rc != ERR_NONE) {
+      reportNamed(err_string[rc], label);
+      continue;
+    }
+    listClass(cf, label, label, true);
+    if (run.output_lost)
+      return;
+  }
+  if (matched == 0 && sel.kind != ArchiveSelection::WHOLE)
+    reportNamed(err_string[ERR_OPEN], shown);
+  if ((options & OPT_VERBOSE) && sel.kind != ArchiveSelection::ENTRY)
+    diag("Archive \"%s\": %zu class entries, %zu other entries skipped, "
+         "%zu nested archives not opened\n",
+         name.c_str(), classes, others, nested);
+}
+
+// An archive named on the command line, read where it lies with pread; a
+// stream that is not a regular file (a pipe, a device) is read whole.
+// False when arg names no archive (it is then a class file).
+static bool listArchiveArgument(const std::string &arg) {
+  ArchiveSelection sel{ArchiveSelection::WHOLE, ""};
+  std::string path = arg;
+  std::string shown = arg;
+  size_t bang = archiveSplit(arg);
+  if (bang != std::string::npos) {
+    path = arg.substr(0, bang);
+    sel.path = arg.substr(bang + 2);
+    if (sel.path.empty() || sel.path.back() == '/') {
+      sel.kind = ArchiveSelection::FOLDER;
+    } else {
+      sel.kind = ArchiveSelection::ENTRY;
+      if (!endsWith(sel.path, ".class")) {
+        sel.path += ".class";
+        shown += ".class";
+      }
+    }
+  } else if (!isArchiveName(arg)) {
+    return false;
+  }
+  FILE *in = fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    reportNamed(err_string[ERR_OPEN], path);
+    return true;
+  }
+  ArchiveSource src;
+  if (archiveSourceFromFd(fileno(in), &src) == ARC_NONE) {
+    listArchive(src, path, sel, shown);
+  } else {
+    const uint8_t *data;
+    size_t size;
+    int rc = readStream(in, &data, &size);
+    if (rc != ERR_NONE)
+      reportNamed(err_string[rc], path);
+    else
+      listArchive(archiveSourceFromMemory(data, size), path, sel, shown);
+  }
+  if (fclose(in) != 0)
+    reportNamed(err_string[ERR_CLOSE], path);
+  return true;
+}
+#endif
+
+// Standard input, held whole: an archive when its first bytes say so,
+// otherwise a class.
+static void listStdin() {
+  const uint8_t *data;
+  size_t size;
+  int rc = readStream(stdin, &data, &size);
+  if (rc == ERR_NONE) {
+#ifdef VORPEX_HAVE_ZLIB
+    if (archiveSignature(data, size)) {
+      listArchive(archiveSourceFromMemory(data, size), "stdin",
+                  ArchiveSelection{ArchiveSelection::WHOLE, ""}, "stdin");
+      return;
+    }
+#endif
+    ClassFile *cf = nullptr;
+    rc = readClassData(data, size, &cf);
+    if (rc == ERR_NONE) {
+      listClass(cf, "stdin", "-", false);
+      return;
+    }
+  }
+  diag("Vorpex: Error: %s\n", err_string[rc]);
+  run.failed = true;
+}
+
 // Exit statuses: every file listed, a usage error, some file or the output
 // failed.
 enum { EXIT_LISTED = 0, EXIT_USAGE = 1, EXIT_FAILED = 2 };
@@ -129,7 +373,6 @@ enum { EXIT_LISTED = 0, EXIT_USAGE = 1, EXIT_FAILED = 2 };
 static int runVorpex(int argc, char **argv) {
   int bad_options = 0;
   std::vector<const char *> logs; // the -e arguments, in order
-  std::string buf;                // the current file name, of any length
 
   if (argc <= 1) {
     print_usage();
@@ -182,73 +425,25 @@ static int runVorpex(int argc, char **argv) {
       log_opened = openLog(arg);
   }
 
-  bool failed = false;
-  bool output_lost = false;
-  bool listed_one = false;
   for (int i = optind; i < argc; i++) {
-    buf = argv[i];
-    bool from_stdin = i == optind && buf == "-";
-    FILE *in = stdin;
-    if (!from_stdin) {
-      if (!endsWithClass(buf))
-        buf += ".class";
-      in = fopen(buf.c_str(), "rb");
-      if (in != nullptr) {
-        // One file is open at a time, so one input buffer serves them all.
-        static char in_buffer[1 << 16];
-        setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
-      }
-      if (in == nullptr) {
-        diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_OPEN], buf.c_str());
-        failed = true;
-        continue;
-      }
+    std::string arg = argv[i];
+    if (i == optind && arg == "-") {
+      listStdin();
+      break;
     }
-    ClassFile *cf = nullptr;
-    int rc = readClassFile(in, &cf);
-    if (rc != ERR_NONE) {
-      diag("Vorpex: Error: %s\n", err_string[rc]);
-      failed = true;
-      if (from_stdin)
+#ifdef VORPEX_HAVE_ZLIB
+    if (listArchiveArgument(arg)) {
+      if (run.output_lost)
         break;
-      if (fclose(in) != 0)
-        diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE], buf.c_str());
       continue;
     }
-    if (options & OPT_VERBOSE)
-      diag("Disassembling \"%s\"", buf.c_str());
-    if (listed_one)
-      out_char('\n');
-    listed_one = true;
-    if (options & FORMAT_JASMIN)
-      out_char(';');
-    out_str(">> ");
-    if (from_stdin)
-      out_str("stdin");
-    else
-      out_bytes(buf.data(), buf.size());
-    out_str(" <<\n");
-    rc = showClassFile(cf);
-    if (rc != ERR_NONE) {
-      diag("\nVorpex: Error: %s\n", err_string[rc]);
-      failed = true;
-    }
-    if (options & OPT_VERBOSE)
-      diag_char('\n');
-    freeClassFile(cf);
-    if (!from_stdin && fclose(in) != 0) {
-      diag("Vorpex: Error: %s \"%s\"\n", err_string[ERR_CLOSE], buf.c_str());
-      failed = true;
-    }
-    // Output that cannot be written ends the run: later listings would be
-    // lost too.
-    if (out_error() != 0) {
-      output_lost = true;
-      break;
-    }
-    if (from_stdin)
+#endif
+    listClassFile(arg);
+    if (run.output_lost)
       break;
   }
+  bool failed = run.failed;
+  bool output_lost = run.output_lost;
   // The rest of the buffer, then the descriptor itself: either may be where
   // a full disk or an I/O error shows.
   if (!output_lost && out_flush() != ERR_NONE)

@@ -1,0 +1,290 @@
+// Archives through the built tool: a jar, one folder, one entry and a jar on
+// standard input list each class entry byte for byte as its unpacked file
+// is listed (header line aside); names that match nothing, hostile archives
+// and hostile entry names end in a message, exit status 2, and the run goes
+// on with the next argument.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef VORPEX_HAVE_ZLIB
+#include "archive.h"
+#include "zip_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+// A directory for one test, removed with everything in it.
+struct Dir {
+  std::string path = cfw::makeTempDir("vorpex_jar");
+  ~Dir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  void put(const std::string &name, const std::string &data) const {
+    fs::path p = path + "/" + name;
+    fs::create_directories(p.parent_path());
+    FILE *f = std::fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  void put(const std::string &name, const zipw::Bytes &data) const {
+    put(name, std::string(data.begin(), data.end()));
+  }
+  vt::Run run(const Args &args, const std::string &in = "") const {
+    return vt::runVorpex(args, in, path);
+  }
+};
+
+std::string fixtureClass(const std::string &name) {
+  return vt::readFile(vt::fixture(name));
+}
+
+// The class entries of app.jar, in directory order (not name order), with
+// a manifest, a folder entry and a nested jar that are not listed.
+const std::vector<std::string> app_classes = {
+    "com/x/Hello.class", "com/x/deep/Shape.class", "com/x/Hello$Counter.class",
+    "Switches.class"};
+
+zipw::Bytes appJar() {
+  std::vector<zipw::ZEntry> entries;
+  entries.emplace_back("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n");
+  entries.emplace_back("com/x/", "", 0);
+  for (const std::string &name : app_classes) {
+    std::string base = name.substr(name.rfind('/') + 1);
+    // One stored entry among the deflated ones.
+    entries.emplace_back(name, fixtureClass(base),
+                         name == "Switches.class" ? 0 : 8);
+  }
+  entries.emplace_back("lib/inner.jar", "PK\5\6");
+  return zipw::buildZip(entries);
+}
+
+// The listing of the unpacked files, with each header's name as the
+// archive route names the entry.
+std::string unpackedListing(const Dir &d, const Args &opts,
+                            const std::vector<std::string> &names,
+                            const std::string &prefix) {
+  for (const std::string &n : names)
+    d.put("x/" + n, fixtureClass(n.substr(n.rfind('/') + 1)));
+  Args args = opts;
+  for (const std::string &n : names)
+    args.push_back("x/" + n);
+  vt::Run r = d.run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string text = r.out;
+  for (const std::string &n : names) {
+    std::string from = ">> x/" + n + " <<", to = ">> " + prefix + n + " <<";
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << n;
+    if (at != std::string::npos)
+      text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(ArchiveDriver, EveryRouteListsEntriesAsTheUnpackedFiles) {
+  Dir d;
+  d.put("app.jar", appJar());
+  std::string jar = vt::readFile(d.path + "/app.jar");
+  const std::vector<std::string> folder = {"com/x/Hello.class",
+                                           "com/x/deep/Shape.class",
+                                           "com/x/Hello$Counter.class"};
+  for (const Args &opts : {Args{}, Args{"-o", "jasmin"}, Args{"-a"}}) {
+    SCOPED_TRACE(opts.empty() ? "default" : opts.back());
+    struct Case {
+      Args args;
+      std::vector<std::string> names;
+      std::string prefix;
+      std::string in;
+    };
+    const Case cases[] = {
+        {{"app.jar"}, app_classes, "app.jar!/", ""},
+        {{"app.jar!/com/x/"}, folder, "app.jar!/", ""},
+        {{"app.jar!/"}, app_classes, "app.jar!/", ""},
+        {{"app.jar!/com/x/Hello"}, {"com/x/Hello.class"}, "app.jar!/", ""},
+        {{"app.jar!/com/x/deep/Shape.class"},
+         {"com/x/deep/Shape.class"},
+         "app.jar!/",
+         ""},
+        {{"-"}, app_classes, "stdin!/", jar},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.args[0]);
+      Args args = opts;
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      vt::Run r = d.run(args, c.in);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, unpackedListing(d, opts, c.names, c.prefix));
+    }
+  }
+}
+
+TEST(ArchiveDriver, VerboseCountsWhatWasSkipped) {
+  Dir d;
+  d.put("app.jar", appJar());
+  vt::Run r = d.run({"-v", "-f", "app.jar"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("Disassembling \"app.jar!/com/x/Hello.class\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Archive \"app.jar\": 4 class entries, 2 other "
+                       "entries skipped, 1 nested archives not opened\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(ArchiveDriver, NamesThatMatchNothingAreMissingFiles) {
+  Dir d;
+  d.put("app.jar", appJar());
+  d.put("Hello.class", fixtureClass("Hello.class"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"app.jar!/com/x/Nope", "app.jar!/com/x/Nope.class"},
+      {"app.jar!/com/y/", "app.jar!/com/y/"},
+      {"app.jar!/com/x", "app.jar!/com/x.class"},   // a folder needs its '/'
+      {"app.jar!/META-INF/", "app.jar!/META-INF/"}, // holds no class
+      {"none.jar", "none.jar"},
+      {"none.jar!/A", "none.jar"},
+  };
+  for (const auto &[arg, named] : cases) {
+    vt::Run r = d.run({arg, "Hello"});
+    EXPECT_EQ(r.status, 2) << arg;
+    EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"" + named + "\"\n");
+    EXPECT_EQ(r.out.rfind(">> Hello.class <<\n", 0), 0u) << arg;
+  }
+}
+
+// One hostile archive, then a sound class: the message, status 2, and the
+// class still listed.
+TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
+  using zipw::ZEntry;
+  std::string hello = fixtureClass("Hello.class");
+  auto entry = [&](std::string name, std::string data = "") {
+    return ZEntry(std::move(name), data.empty() ? hello : data);
+  };
+  auto bad = [&](ZEntry e, auto bend) {
+    bend(e);
+    return e;
+  };
+  struct Case {
+    const char *what;
+    zipw::Bytes archive;
+    std::string err;         // the whole of standard error
+    std::string listed = ""; // a header the archive still lists
+  };
+  std::string big(1 << 20, 'A');
+  const Case cases[] = {
+      {"not a zip", zipw::Bytes(100, 'x'),
+       "Vorpex: Error: Not a zip archive \"a.jar\"\n"},
+      {"bad crc",
+       zipw::buildZip(
+           {bad(entry("B\a.class"), [](ZEntry &e) { e.crc_xor = 1; }),
+            entry("C.class")}),
+       "Vorpex: Error: Archive entry CRC mismatch \"a.jar!/B\\x07.class\"\n",
+       ">> a.jar!/C.class <<"},
+      {"encrypted",
+       zipw::buildZip({bad(entry("B.class"), [](ZEntry &e) { e.flags = 1; }),
+                       entry("C.class")}),
+       "Vorpex: Error: Encrypted archive entry \"a.jar!/B.class\"\n",
+       ">> a.jar!/C.class <<"},
+      {"not a class",
+       zipw::buildZip({entry("B.class", "garbage"), entry("C.class")}),
+       "Vorpex: Error: File is not a java class file \"a.jar!/B.class\"\n",
+       ">> a.jar!/C.class <<"},
+      {"huge declared size",
+       zipw::buildZip({bad(entry("B.class"),
+                           [](ZEntry &e) {
+                             e.size = 1ll << 40;
+                             e.zip64 = true;
+                           }),
+                       entry("C.class")}),
+       "Vorpex: Error: Archive entry too large \"a.jar!/B.class\"\n",
+       ">> a.jar!/C.class <<"},
+      {"declared larger",
+       zipw::buildZip({bad(entry("B.class"),
+                           [](ZEntry &e) { e.size = e.data.size() + 9; }),
+                       entry("C.class")}),
+       "Vorpex: Error: Archive entry size mismatch \"a.jar!/B.class\"\n",
+       ">> a.jar!/C.class <<"},
+      {"declared smaller",
+       zipw::buildZip({bad(entry("B.class"), [](ZEntry &e) { e.size = 10; }),
+                       entry("C.class")}),
+       "Vorpex: Error: Archive entry size mismatch \"a.jar!/B.class\"\n",
+       ">> a.jar!/C.class <<"},
+      {"bomb: entries overlap",
+       zipw::buildZip(
+           {entry("A.class", big),
+            bad(entry("B.class", big), [](ZEntry &e) { e.points_at = 0; })}),
+       "Vorpex: Error: Overlapping archive entries \"a.jar!/B.class\"\n"},
+      {"directory outside the file",
+       zipw::buildZip({entry("B.class")}, zipw::directoryAt(1 << 20)),
+       "Vorpex: Error: Corrupt archive directory \"a.jar\"\n"},
+      {"zip64 with a huge count",
+       zipw::buildZip({entry("B.class")}, zipw::zip64Shape(1ll << 40)),
+       "Vorpex: Error: Corrupt archive directory \"a.jar\"\n"},
+      {"control bytes and ../ in names",
+       zipw::buildZip({entry(std::string("../\x1b[2J\\\0\xff.class", 16))}), "",
+       ">> a.jar!/../\\x1B[2J\\x5C\\x00\\xFF.class <<"},
+      {"empty archive", zipw::buildZip({}), ""},
+      {"jmod", zipw::buildZip({entry("classes/B.class")}, zipw::jmodShape()),
+       "", ">> a.jar!/classes/B.class <<"},
+  };
+  Dir d;
+  d.put("Hello.class", hello);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    d.put("a.jar", c.archive);
+    vt::Run r = d.run({"a.jar", "Hello"});
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(r.out.find(">> Hello.class <<\n"), std::string::npos);
+    if (!c.listed.empty()) {
+      EXPECT_NE(r.out.find(c.listed + "\n"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  }
+}
+
+TEST(ArchiveDriver, StandardInputTellsArchivesFromClasses) {
+  Dir d;
+  std::string jar;
+  {
+    zipw::Bytes b =
+        zipw::buildZip({zipw::ZEntry("B.class", fixtureClass("Hello.class"))},
+                       zipw::jmodShape());
+    jar.assign(b.begin(), b.end());
+  }
+  vt::Run r = d.run({"-"}, jar);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind(">> stdin!/B.class <<\n", 0), 0u);
+  r = d.run({"-"}, fixtureClass("Hello.class"));
+  EXPECT_EQ(r.out.rfind(">> stdin <<\n", 0), 0u);
+  // A cut archive is still an archive: its message names standard input.
+  r = d.run({"-"}, jar.substr(0, 40));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Vorpex: Error: Not a zip archive \"stdin\"\n");
+}
+
+} // namespace
+
+#else
+
+// Without zlib an archive's name follows the class-file rule.
+TEST(ArchiveDriver, WithoutZlibArchiveNamesAreClassNames) {
+  std::string dir = cfw::makeTempDir("vorpex_jar");
+  vt::Run r = vt::runVorpex({"app.jar", "app.jar!/A"}, "", dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"app.jar.class\"\n"
+                   "Vorpex: Error: Can't open file \"app.jar!/A.class\"\n");
+  std::filesystem::remove_all(dir);
+}
+
+#endif
