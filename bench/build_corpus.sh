@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the benchmark corpus: every distinct class file found in the jars of
 # a Java folder (the system's /usr/share/java unless told otherwise) whose
-# constant pool uses only the classic tags (Utf8, Integer to NameAndType),
-# that is, every class that `vorpex -a` reads without a complaint.
+# constant pool uses only the classic tags (1, Utf8, and 3 to 12, Integer to
+# NameAndType). The choice is made by bench/pooltags.cpp, a scan of the pool
+# tags that does not depend on vorpex, so the corpus stays the same whatever
+# class files vorpex learns to read.
 #
-# Usage: bash bench/build_corpus.sh [-b VORPEX] [-j JARDIR] [OUTDIR]
-#   -b VORPEX  the binary that selects the classes (default: build/bench/vorpex,
-#              built by bench/run.sh)
-#   -j JARDIR  where to look for jars, recursively (default: /usr/share/java)
-#   OUTDIR     where the corpus goes (default: build/bench/corpus); it is
-#              replaced as a whole.
+# Usage: bash bench/build_corpus.sh [-s POOLTAGS] [-b VORPEX] [-j JARDIR] [OUTDIR]
+#   -s POOLTAGS  the tag scanner (default: build/bench/pooltags, compiled here
+#                from bench/pooltags.cpp with ${CXX:-c++} when missing or stale)
+#   -b VORPEX    also run `VORPEX -a` over the kept classes and name every one
+#                it does not read without a message (the corpus is kept as is)
+#   -j JARDIR    where to look for jars, recursively (default: /usr/share/java)
+#   OUTDIR       where the corpus goes (default: build/bench/corpus); it is
+#                replaced as a whole.
 #
 # The corpus holds c00001.class, c00002.class, ... (short names keep the
 # command line of a whole-corpus run small) and MANIFEST, one line per class:
@@ -18,13 +22,15 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
 
-vorpex="$top/build/bench/vorpex"
+scanner=""
+vorpex=""
 jardir=/usr/share/java
-while getopts "b:j:" opt; do
+while getopts "s:b:j:" opt; do
   case $opt in
+  s) scanner=$OPTARG ;;
   b) vorpex=$OPTARG ;;
   j) jardir=$OPTARG ;;
-  *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,20p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -33,8 +39,20 @@ out=${1:-$top/build/bench/corpus}
 for tool in unzip sha256sum realpath; do
   command -v "$tool" >/dev/null || { echo "build_corpus: needs $tool" >&2; exit 1; }
 done
-[ -x "$vorpex" ] || { echo "build_corpus: no vorpex binary at $vorpex (bash bench/run.sh builds it)" >&2; exit 1; }
-vorpex=$(realpath "$vorpex")
+if [ -z "$scanner" ]; then
+  scanner="$top/build/bench/pooltags"
+  if [ ! -x "$scanner" ] || [ "$here/pooltags.cpp" -nt "$scanner" ]; then
+    mkdir -p "$(dirname "$scanner")"
+    "${CXX:-c++}" -std=c++17 -O2 -o "$scanner" "$here/pooltags.cpp" ||
+      { echo "build_corpus: could not compile bench/pooltags.cpp" >&2; exit 1; }
+  fi
+fi
+[ -x "$scanner" ] || { echo "build_corpus: no tag scanner at $scanner" >&2; exit 1; }
+scanner=$(realpath "$scanner")
+if [ -n "$vorpex" ]; then
+  [ -x "$vorpex" ] || { echo "build_corpus: no vorpex binary at $vorpex" >&2; exit 1; }
+  vorpex=$(realpath "$vorpex")
+fi
 [ -d "$jardir" ] || { echo "build_corpus: no folder $jardir" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorpex-corpus.XXXXXX")
@@ -67,29 +85,35 @@ nunique=$(wc -l <"$work/candlist")
 (cd "$work" && perl -F'\t' -lane \
   'link("x/$F[2]", "corpus/$F[0]") or die "build_corpus: link $F[2]: $!\n"' candlist)
 
-# One run over all candidates: a class read without error has its header line
-# ">> name <<" on standard output. Only those that do not show up there are
-# run again one by one to learn why.
-(cd "$work/corpus" && cut -f1 ../candlist | tr '\n' '\0' |
-  xargs -0 -r "$vorpex" -a 2>/dev/null || true) |
-  sed -n 's/^>> \(c[0-9]*\.class\) <<$/\1/p' | sort -u >"$work/ok"
-cut -f1 "$work/candlist" | sort | comm -23 - "$work/ok" >"$work/failed"
-nundef=0
-nother=0
-while read -r name; do
-  # A batch cut short (a crash, say) leaves out classes that read well alone.
-  if msg=$(cd "$work/corpus" && "$vorpex" -a "$name" 2>&1 >/dev/null) && [ -z "$msg" ]; then
-    echo "$name" >>"$work/ok"
-    continue
-  fi
-  if grep -q "Undefined constant in constant pool" <<<"$msg"; then
-    nundef=$((nundef + 1))
-  else
-    nother=$((nother + 1))
-    echo "build_corpus: left out $(grep -F "$name" "$work/candlist" | cut -f3): ${msg:-crashed}" >&2
-  fi
+# The tag scan sorts the candidates; only the classic ones stay.
+(cd "$work/corpus" && cut -f1 ../candlist | tr '\n' '\0' | xargs -0 -r "$scanner") >"$work/scan"
+awk -F'\t' '$1 == "classic" { print $2 }' "$work/scan" | sort >"$work/ok"
+nlater=$(awk -F'\t' '$1 == "later"' "$work/scan" | wc -l)
+nbroken=0
+while IFS=$'\t' read -r verdict name; do
+  case $verdict in
+  classic) continue ;;
+  unreadable)
+    nbroken=$((nbroken + 1))
+    echo "build_corpus: left out $(grep -F "$name" "$work/candlist" | cut -f3): its constant pool cannot be read" >&2 ;;
+  esac
   rm -f "$work/corpus/$name"
-done <"$work/failed"
+done <"$work/scan"
+
+# With -b: every kept class should list without a message (a batch cut short,
+# say by a crash, is rerun one class at a time).
+nvorpex=0
+if [ -n "$vorpex" ]; then
+  (cd "$work/corpus" && tr '\n' '\0' <"$work/ok" | xargs -0 -r "$vorpex" -a 2>/dev/null || true) |
+    sed -n 's/^>> \(c[0-9]*\.class\) <<$/\1/p' | sort -u | comm -13 - "$work/ok" >"$work/unlisted"
+  while read -r name; do
+    if msg=$(cd "$work/corpus" && "$vorpex" -a "$name" 2>&1 >/dev/null) && [ -z "$msg" ]; then
+      continue
+    fi
+    nvorpex=$((nvorpex + 1))
+    echo "build_corpus: vorpex does not read $(grep -F "$name" "$work/candlist" | cut -f3): ${msg:-crashed}" >&2
+  done <"$work/unlisted"
+fi
 
 # MANIFEST of the kept classes: name, sha256, jar, path inside the jar.
 awk -F'\t' 'FILENAME ~ /jarnames$/ { n = split($2, parts, "/"); jar[$1] = parts[n]; next }
@@ -105,4 +129,7 @@ mkdir -p "$(dirname "$out")"
 mv "$work/corpus" "$out"
 echo "corpus: $out"
 echo "jars: $njars  class files: $nclasses  distinct: $nunique  kept: $nkept  total bytes: $bytes"
-echo "left out: $nundef with non-classic constant tags, $nother not read for another reason"
+echo "left out: $nlater with later constant tags (15-20), $nbroken with a constant pool that cannot be read"
+if [ -n "$vorpex" ]; then
+  echo "kept classes that vorpex does not read: $nvorpex"
+fi

@@ -1,6 +1,8 @@
-# Every class in the jars under /usr/share/java: the three listings without
-# a crash or a message, and the javap cross-check of the classic-tag ones.
+# Every class in the jars under /usr/share/java: the three listings of the
+# classic-tag ones without a crash or a message and their javap cross-check;
+# the later-tag ones listed cleanly in all three.
 # Passes with a message when there are no jars.
 add_test(NAME debian.corpus
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/debian_corpus.sh $<TARGET_FILE:vorpex>)
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/debian_corpus.sh $<TARGET_FILE:vorpex>
+    --pooltags $<TARGET_FILE:pooltags>)
 set_tests_properties(debian.corpus PROPERTIES TIMEOUT 900 LABELS corpus)

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Lists every class file inside the jars of the system's Java folder.
 #
-#   debian_corpus.sh VORPEX [--javap-every N] [JAVA_DIR]
+#   debian_corpus.sh VORPEX [--pooltags SCANNER] [--javap-every N] [JAVA_DIR]
 #
 # JAVA_DIR defaults to /usr/share/java. Each distinct jar (symbolic links
 # resolved) is unpacked to a temporary directory, and every .class in it is
-# listed by VORPEX in batches:
-#   - the default listing of every class: the only message allowed on
-#     standard error is the refusal of a constant-pool tag outside the
-#     classic ones (1, 3-12), "Undefined constant in constant pool"; each
-#     refused class is then scanned here on its own, and must indeed hold
-#     such a tag before the point where a classic reader would stop;
-#   - for every class that was not refused (sorted by a scan of its pool
-#     into classic-tag and later-tag classes): the default, -o jasmin and -a
-#     listings, each with exit status 0, nothing at all on standard error
-#     (so no "Vorpex: Error", and no sanitizer report when VORPEX is a
-#     sanitizer build) and one listing per class;
+# sorted by the tags of its constant pool with SCANNER (bench/pooltags.cpp,
+# compiled here with ${CXX:-c++} when --pooltags does not name it), which
+# does not depend on VORPEX, then listed by VORPEX in batches:
+#   - the classic-tag classes (pool tags 1, 3-12 only) and the later-tag
+#     classes (a tag 15-20 as well): the default, -o jasmin and -a listings,
+#     each with exit status 0, one listing per class and nothing on standard
+#     error (so no "Vorpex: Error", and no sanitizer report when VORPEX is a
+#     sanitizer build) but the one warning line per class of the Jasmin
+#     listing about lines the assembler cannot take (tests/later_corpus.sh
+#     checks the later-tag classes closely);
+#   - the classes whose pool the scanner cannot read: the default listing,
+#     with exit status 2 and only "Vorpex: " messages, at least one;
 #   - the javap cross-check (javap_crosscheck.sh) of every N-th classic-tag
 #     class (N = 1, all of them, unless --javap-every says otherwise;
 #     0 turns it off); skipped when javap is not installed.
@@ -26,7 +27,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-  echo "usage: $0 VORPEX [--javap-every N] [JAVA_DIR]" >&2
+  echo "usage: $0 VORPEX [--pooltags SCANNER] [--javap-every N] [JAVA_DIR]" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
@@ -34,8 +35,10 @@ vorpex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 every=1
 java_dir=/usr/share/java
+scanner=""
 while [ $# -gt 0 ]; do
   case $1 in
+    --pooltags) [ $# -ge 2 ] || usage; scanner=$2; shift 2 ;;
     --javap-every) [ $# -ge 2 ] || usage; every=$2; shift 2 ;;
     -*) usage ;;
     *) java_dir=$1; shift ;;
@@ -73,6 +76,13 @@ fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+if [ -z "$scanner" ]; then
+  scanner=$scratch/pooltags
+  "${CXX:-c++}" -std=c++17 -O2 -o "$scanner" "$here/../bench/pooltags.cpp" ||
+    { echo "FAIL: could not compile bench/pooltags.cpp (--pooltags names a built one)"; exit 1; }
+fi
+[ -x "$scanner" ] || { echo "not an executable: $scanner" >&2; exit 2; }
+scanner=$(cd "$(dirname "$scanner")" && pwd)/$(basename "$scanner")
 unpack_failures=0
 mkdir -p "$scratch/jars"
 i=0
@@ -93,14 +103,13 @@ classes=$(wc -l <"$scratch/all")
 (cd "$scratch/batches" && split -l 200 -a 4 "$scratch/all" b.)
 
 # One batch, with the results in files next to it:
-#   B.classic  the classes read whose pool has only classic tags
-#   B.later    the classes read whose pool has a later tag
-#   B.refused  the classes refused for a non-classic tag
+#   B.classic  the classes whose pool has only classic tags
+#   B.later    the classes with a later tag as well
+#   B.broken   the classes whose pool cannot be read
 #   B.fail     one line per failure
 #   B.javap    the number of classes compared with javap
-batch() { # vorpex crosscheck use_javap every batch
-  local vorpex=$1 crosscheck=$2 use_javap=$3 every=$4 b=$5
-  local refusal="Vorpex: Error: Undefined constant in constant pool"
+batch() { # vorpex scanner crosscheck use_javap every batch
+  local vorpex=$1 scanner=$2 crosscheck=$3 use_javap=$4 every=$5 b=$6
   local files=() f rc
   mapfile -t files <"$b"
   : >"$b.fail"
@@ -130,91 +139,27 @@ batch() { # vorpex crosscheck use_javap every batch
     rc=$?
   }
 
-  # The default listing of every class sorts them into listed and refused.
-  run default "${files[@]}"
-  listed default "$b.out" | LC_ALL=C sort >"$b.classic"
-  LC_ALL=C comm -23 "$b" "$b.classic" >"$b.refused"
-  local refused other
-  refused=$(wc -l <"$b.refused")
-  other=$(grep -cvxF "$refusal" "$b.err")
-  # A refused class makes the run's exit status 2.
-  local want=0
-  [ "$refused" -eq 0 ] || want=2
-  if [ "$rc" -ne "$want" ] || [ "$other" -ne 0 ] ||
-     [ "$(grep -cxF "$refusal" "$b.err")" -ne "$refused" ]; then
-    : >"$b.classic"
-    : >"$b.refused"
-    for f in "${files[@]}"; do
-      run default "$f"
-      want=0
-      [ ! -s "$b.err" ] || want=2
-      if [ "$rc" -ne "$want" ] || { [ -s "$b.err" ] && ! grep -qxF "$refusal" "$b.err"; } ||
-         [ "$(wc -l <"$b.err")" -gt 1 ]; then
-        echo "FAIL default $f: exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
-      elif [ -s "$b.err" ]; then
-        echo "$f" >>"$b.refused"
-      else
-        echo "$f" >>"$b.classic"
-      fi
-    done
-  fi
+  # The pool tags sort the classes, VORPEX has no say in it.
+  "$scanner" "${files[@]}" >"$b.scan"
+  local verdict
+  for verdict in classic later; do
+    awk -F'\t' -v v="$verdict" '$1 == v { print $2 }' "$b.scan" >"$b.$verdict"
+  done
+  awk -F'\t' '$1 == "unreadable" { print $2 }' "$b.scan" >"$b.broken"
 
-  # A refused class must hold a tag outside 1, 3-12 among the entries a
-  # reader of the classic tags gets to.
+  # A class whose pool cannot be read gets a message, and nothing worse.
   while IFS= read -r f; do
-    case $(od -An -v -tu1 "$f" | awk '
-      { for (i = 1; i <= NF; i++) b[n++] = $i + 0 }
-      END {
-        if (n < 10 || b[0] != 202 || b[1] != 254 || b[2] != 186 || b[3] != 190) { print "broken"; exit }
-        count = b[8] * 256 + b[9]; p = 10
-        for (k = 1; k < count; k++) {
-          if (p >= n) { print "broken"; exit }
-          t = b[p]
-          if (t == 1) p += 3 + b[p + 1] * 256 + b[p + 2]
-          else if (t == 3 || t == 4) p += 5
-          else if (t == 5 || t == 6) { p += 9; k++ }
-          else if (t == 7 || t == 8) p += 3
-          else if (t >= 9 && t <= 12) p += 5
-          else { print "modern"; exit }
-        }
-        print "classic"
-      }') in
-      modern) ;;
-      *) echo "FAIL default $f: refused, but its constant pool has only classic tags" >>"$b.fail" ;;
-    esac
-  done <"$b.refused"
+    run default "$f"
+    if [ "$rc" -ne 2 ] || [ ! -s "$b.err" ] || grep -qv '^Vorpex: ' "$b.err"; then
+      echo "FAIL default $f (constant pool cannot be read): exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
+    fi
+  done <"$b.broken"
 
-  # The reader takes the later kinds too: the classes it read are split by
-  # their pool tags, and those with a later one are listed in every mode but
-  # left out of the javap cross-check.
-  : >"$b.later"
-  if [ -s "$b.classic" ]; then
-    local read_ones=()
-    mapfile -t read_ones <"$b.classic"
-    { stat -c '%s' -- "${read_ones[@]}"; echo SIZES; od -An -v -tu1 -- "${read_ones[@]}"; } |
-      awk '!data { if ($0 == "SIZES") data = 1; else size[++files] = $1; next }
-        { for (i = 1; i <= NF; i++) b[n++] = $i + 0 }
-        function kind(p,   count, k, t) {
-          count = b[p + 8] * 256 + b[p + 9]; p += 10
-          for (k = 1; k < count; k++) {
-            t = b[p]
-            if (t == 1) p += 3 + b[p + 1] * 256 + b[p + 2]
-            else if (t == 3 || t == 4) p += 5
-            else if (t == 5 || t == 6) { p += 9; k++ }
-            else if (t == 7 || t == 8) p += 3
-            else if (t >= 9 && t <= 12) p += 5
-            else return "later"
-          }
-          return "classic"
-        }
-        END { at = 0; for (f = 1; f <= files; f++) { print kind(at); at += size[f] } }' |
-      paste -d '\t' - "$b.classic" >"$b.kinds"
-    awk -F'\t' '$1 == "classic" { print $2 }' "$b.kinds" >"$b.classic"
-    awk -F'\t' '$1 == "later" { print $2 }' "$b.kinds" >"$b.later"
-    rm -f "$b.kinds"
-  fi
-
-  # The classes read list in every mode without a word on stderr.
+  # The classes read list in every mode without a word on stderr, but for
+  # the Jasmin listing's warnings about lines the assembler cannot take.
+  unexpected() {
+    grep -qv '^Vorpex: Warning: [0-9]* lines\? of ".*" cannot be assembled (invokedynamic, later constant kinds)$' "$b.err"
+  }
   local classic=() later=() mode
   mapfile -t classic <"$b.classic"
   mapfile -t later <"$b.later"
@@ -222,11 +167,11 @@ batch() { # vorpex crosscheck use_javap every batch
   if [ ${#all[@]} -gt 0 ]; then
     for mode in default jasmin attributes; do
       run "$mode" "${all[@]}"
-      if [ "$rc" -ne 0 ] || [ -s "$b.err" ] ||
+      if [ "$rc" -ne 0 ] || unexpected ||
          [ "$(listed "$mode" "$b.out" | wc -l)" -ne ${#all[@]} ]; then
         for f in "${all[@]}"; do
           run "$mode" "$f"
-          if [ "$rc" -ne 0 ] || [ -s "$b.err" ] || [ "$(listed "$mode" "$b.out" | wc -l)" -ne 1 ]; then
+          if [ "$rc" -ne 0 ] || unexpected || [ "$(listed "$mode" "$b.out" | wc -l)" -ne 1 ]; then
             echo "FAIL $mode $f: exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
           fi
         done
@@ -255,12 +200,12 @@ export -f batch
 
 jobs=$(nproc 2>/dev/null || echo 2)
 find "$scratch/batches" -name 'b.*' ! -name '*.*.*' -print0 | LC_ALL=C sort -z |
-  xargs -0 -P "$jobs" -I{} bash -c 'batch "$@"' _ "$vorpex" "$here/javap_crosscheck.sh" \
+  xargs -0 -P "$jobs" -I{} bash -c 'batch "$@"' _ "$vorpex" "$scanner" "$here/javap_crosscheck.sh" \
     "$use_javap" "$every" {}
 
 classic_count=$(cat "$scratch"/batches/b.*.classic 2>/dev/null | wc -l)
-refused=$(cat "$scratch"/batches/b.*.refused 2>/dev/null | wc -l)
 later_count=$(cat "$scratch"/batches/b.*.later 2>/dev/null | wc -l)
+broken=$(cat "$scratch"/batches/b.*.broken 2>/dev/null | wc -l)
 compared=$(cat "$scratch"/batches/b.*.javap 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')
 # Failures name the jar and the entry, not the temporary directory.
 cat "$scratch"/batches/b.*.fail 2>/dev/null |
@@ -272,7 +217,8 @@ failures=$(cat "$scratch"/batches/b.*.fail 2>/dev/null | grep -c '^FAIL')
 failures=$((failures + unpack_failures))
 
 echo "jars: ${#jars[@]} distinct files ($jar_names names under $java_dir)"
-echo "classes: $classes; classic-tag: $classic_count; later-tag, read: $later_count; refused for a later tag: $refused"
+echo "classes: $classes; classic-tag: $classic_count; later-tag: $later_count;" \
+  "constant pool not readable: $broken"
 if [ "$use_javap" = true ]; then
   echo "javap cross-check: $compared classic-tag classes"
 fi

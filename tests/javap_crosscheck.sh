@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-checks the bytecode of the default listing against `javap -c -p`.
+# Cross-checks the bytecode and the exception tables of the default listing
+# against `javap -c -p`.
 #
 #   javap_crosscheck.sh VORPEX [CLASS_FILE...]
 #
@@ -13,11 +14,17 @@
 #   I offset mnemonic operands     an instruction: branch targets (absolute),
 #                                  local-variable indices, iinc constants,
 #                                  bipush/sipush values, pool indices (#N,
-#                                  not the constant's text), newarray types,
+#                                  not the constant's text; invokedynamic's
+#                                  too, without javap's ", 0" for its two
+#                                  zero bytes), newarray types,
 #                                  invokeinterface counts, multianewarray
 #                                  dimensions
 #   I offset tableswitch LOW HIGH default=T / lookupswitch COUNT default=T
 #   R key target                   a switch row
+#   E from to target TYPE          an exception-table row: TYPE is "any" or
+#                                  the caught class's name after its last
+#                                  "/" or "." (the listing shortens package
+#                                  names, javap does not)
 # The listing shows a wide instruction as a `wide` line and the modified
 # instruction on the next line; javap shows one instruction at the prefix's
 # offset with "_w" after the mnemonic (iload_w, iinc_w). Both become the
@@ -52,6 +59,7 @@ reduce_vorpex() { # dir
   awk -v dir="$1" '
     function flush() { if (out != "") close(out) }
     function plain(name) { return name ~ /[^ -~]|[\\?"'"'"']/ ? "?" : name }
+    function simple(name) { sub(/.*[\/.]/, "", name); return plain(name) }
     function operands(mn,    s) {
       if (mn ~ /^(ifeq|ifne|iflt|ifge|ifgt|ifle|if_icmp..|if_acmp..|goto|jsr|ifnull|ifnonnull|goto_w|jsr_w|bipush|sipush|newarray)$/)
         return " " $3
@@ -63,15 +71,24 @@ reduce_vorpex() { # dir
       if ($3 ~ /^#[0-9]+$/) return " " $3
       return ""
     }
-    /^--------- VORPEX \(/ { flush(); n++; out = dir "/" n; printf "" > out; code = 0; wide = ""; next }
+    /^--------- VORPEX \(/ { flush(); n++; out = dir "/" n; printf "" > out; code = 0; exc = 0; wide = ""; next }
     /^Method / {
-      code = 0
+      code = 0; exc = 0
       s = substr($0, 8); sub(/\(.*/, "", s); k = split(s, t, " "); name = plain(t[k])
       next
     }
     /^>> max_stack=/ { code = 1; print "M " name > out; next }
+    exc && /^ +from +to +target +type$/ { next }
+    exc && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ {
+      ty = $0; sub(/^ *[0-9]+ +[0-9]+ +[0-9]+ +/, "", ty)
+      if (ty != "any") { sub(/^<Class /, "", ty); sub(/>$/, "", ty); ty = simple(ty) }
+      print "E " $1 " " $2 " " $3 " " ty > out
+      next
+    }
+    exc { exc = 0 }
     !code { next }
-    /^(Exception table:|Line number table:|Local variable table:|\})$/ { code = 0; next }
+    /^Exception table:$/ { code = 0; exc = 1; next }
+    /^(Line number table:|Local variable table:|\})$/ { code = 0; next }
     $1 ~ /^-?[0-9]+:$/ { k = $1; sub(/:$/, "", k); print "R " k " " $2 > out; next }
     $1 ~ /^[0-9]+$/ {
       mn = $2
@@ -98,7 +115,8 @@ reduce_vorpex() { # dir
 reduce_javap() { # dir
   awk -v dir="$1" '
     function plain(name) { return name ~ /[^ -~]|[\\?"'"'"']/ ? "?" : name }
-    function start() { n++; out = dir "/" n; printf "" > out; cls = ""; code = 0; sw = 0 }
+    function simple(name) { sub(/.*[\/.]/, "", name); return plain(name) }
+    function start() { n++; out = dir "/" n; printf "" > out; cls = ""; code = 0; sw = 0; exc = 0 }
     BEGIN { start() }
     /^\}$/ { close(out); start(); next }
     /^Compiled from / { next }
@@ -117,7 +135,16 @@ reduce_javap() { # dir
       name = plain(name)
       next
     }
-    /^    Code:$/ { code = 1; print "M " name > out; next }
+    /^    Code:$/ { code = 1; exc = 0; print "M " name > out; next }
+    /^    Exception table:$/ { code = 0; exc = 1; next }
+    exc && /^ +from +to +target +type$/ { next }
+    exc && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ {
+      ty = $0; sub(/^ *[0-9]+ +[0-9]+ +[0-9]+ +/, "", ty)
+      if (ty != "any") { sub(/^Class /, "", ty); ty = simple(ty) }
+      print "E " $1 " " $2 " " $3 " " ty > out
+      next
+    }
+    exc { exc = 0 }
     !code { next }
     sw && $1 == "default:" { dflt = $2; next }
     sw && $1 == "}" {
@@ -132,6 +159,7 @@ reduce_javap() { # dir
       if (mn == "lookupswitch") { sw = 1; rows = ""; head = "I " off " lookupswitch " $5; next }
       s = $0; sub(/\/\/.*/, "", s); gsub(/,/, " ", s)
       k = split(s, t, " ")
+      if (mn == "invokedynamic" && k == 4 && t[4] == "0") k = 3
       line = "I " off " " mn
       for (i = 3; i <= k; i++) line = line " " t[i]
       print line > out
