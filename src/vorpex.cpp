@@ -229,6 +229,11 @@ static int runVorpex(int argc, char **argv) {
       out_bytes(buf.data(), buf.size());
     out_str(" <<\n");
     rc = showClassFile(cf);
+    if ((options & FORMAT_JASMIN) && jasmin_unassemblable != 0)
+      diag("Vorpex: Warning: %u line%s of \"%s\" cannot be assembled "
+           "(invokedynamic, later constant kinds)\n",
+           jasmin_unassemblable, jasmin_unassemblable == 1 ? "" : "s",
+           from_stdin ? "stdin" : buf.c_str());
     if (rc != ERR_NONE) {
       diag("\nVorpex: Error: %s\n", err_string[rc]);
       failed = true;
