@@ -333,6 +333,38 @@ void showMethods(ClassFile *cf) {
   }
 }
 
+// The table that every invokedynamic and Dynamic constant names by row:
+// each row's method handle, then its static arguments one per line.
+void showBootstrapMethods(ClassFile *cf, const AttributeInfo *table) {
+  out_str("Bootstrap methods:");
+  for (uint16_t i = 0; i < table->bootstrap_methods_read; i++) {
+    const BootstrapMethod *row = &table->bootstrap_methods[i];
+    out_str("\n ");
+    out_u5(i);
+    out_str(" #");
+    out_u(row->bootstrap_method_ref);
+    out_char(' ');
+    showOpConstant(cf, row->bootstrap_method_ref);
+    for (uint16_t k = 0; k < row->num_bootstrap_arguments; k++) {
+      out_str("\n         #");
+      out_u(row->bootstrap_arguments[k]);
+      out_char(' ');
+      showOpConstant(cf, row->bootstrap_arguments[k]);
+    }
+  }
+  if (table->bootstrap_methods_cut) {
+    if (table->bootstrap_methods_read < table->num_bootstrap_methods) {
+      out_str("\n ");
+      out_u5(table->bootstrap_methods_read);
+      out_str(" to ");
+      out_u(table->num_bootstrap_methods - 1u);
+      out_str(": cut off by the attribute's length");
+    } else {
+      out_str("\n  the row count is cut off by the attribute's length");
+    }
+  }
+}
+
 void showClassFile_default(ClassFile *cf) {
   print_info(stdout);
   out_char('\n');
@@ -371,6 +403,13 @@ void showClassFile_default(ClassFile *cf) {
     showMethods(cf);
     out_char('\n');
   }
+  if (!(options & OPT_FIELDS_ONLY)) {
+    if (const AttributeInfo *table = bootstrapTable(cf)) {
+      out_char('\n');
+      showBootstrapMethods(cf, table);
+      out_char('\n');
+    }
+  }
   out_str("}\n");
 }
 
@@ -378,16 +417,18 @@ void showClassFile_default(ClassFile *cf) {
 // The default bytecode listing.
 
 void showOpConstant(ClassFile *cf, uint16_t index) {
-  static const char *const words[13] = {
-      nullptr,       "\"",     nullptr,   "Int ",
-      "Float ",      "Long ",  "Double ", "Class ",
-      "String ",     "Field ", "Method ", "InterfaceMethod ",
-      "NameAndType "};
+  static const char *const words[21] = {
+      nullptr,        "\"",       nullptr,          "Int ",
+      "Float ",       "Long ",    "Double ",        "Class ",
+      "String ",      "Field ",   "Method ",        "InterfaceMethod ",
+      "NameAndType ", nullptr,    nullptr,          "MethodHandle ",
+      "MethodType ",  "Dynamic ", "InvokeDynamic ", "Module ",
+      "Package "};
   // An index outside the pool names no entry: it shows like an empty slot.
   unsigned tag =
       index < cf->constant_pool_count ? cf->constant_pool[index].tag : 0;
   out_char('<');
-  if (tag < 13 && words[tag] != nullptr)
+  if (tag < 21 && words[tag] != nullptr)
     out_str(words[tag]);
   else {
     out_str("Unknown tag: ");

@@ -96,6 +96,103 @@ void showConstantLong(ClassFile *cf, uint16_t index) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The later kinds.
+
+// A method handle's reference_kind as the bytecode that the handle stands
+// for; a kind outside 1..9 is written as its number.
+static const char *const reference_kind_words[10] = {
+    nullptr,          "getfield",      "getstatic",
+    "putfield",       "putstatic",     "invokevirtual",
+    "invokestatic",   "invokespecial", "newinvokespecial",
+    "invokeinterface"};
+
+void showConstantMethodHandle(ClassFile *cf, uint16_t index) {
+  const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_MethodHandle);
+  if (e == nullptr)
+    return;
+  if (e->reference_kind >= 1 && e->reference_kind <= 9)
+    out_str(reference_kind_words[e->reference_kind]);
+  else
+    out_u(e->reference_kind);
+  out_char(' ');
+  // Only a field or method reference is written; any other entry, nothing.
+  uint16_t ref = e->reference_index;
+  showReference(cf, ref, CONSTANT_Fieldref);
+  showReference(cf, ref, CONSTANT_Methodref);
+  showReference(cf, ref, CONSTANT_InterfaceMethodref);
+}
+
+void showConstantMethodType(ClassFile *cf, uint16_t index) {
+  const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_MethodType);
+  if (e == nullptr)
+    return;
+  const char *descriptor = cp_utf8(cf, e->descriptor_index);
+  if (descriptor == nullptr)
+    return;
+  if (descriptor[0] == '(') {
+    out_char('(');
+    showDescriptorArgs(cf, e->descriptor_index);
+    out_str("):");
+  }
+  showDescriptorNoArgs(cf, e->descriptor_index);
+}
+
+const AttributeInfo *bootstrapTable(const ClassFile *cf) {
+  // Only a file with later kinds has its BootstrapMethods rows read.
+  if (!cf->later_kinds)
+    return nullptr;
+  return findAttribute(cf, cf->attributes, cf->attributes_count,
+                       "BootstrapMethods");
+}
+
+const BootstrapMethod *bootstrapMethod(const ClassFile *cf, uint16_t index) {
+  const AttributeInfo *table = bootstrapTable(cf);
+  if (table == nullptr || index >= table->bootstrap_methods_read)
+    return nullptr;
+  return &table->bootstrap_methods[index];
+}
+
+void showBootstrapIndex(ClassFile *cf, uint16_t index) {
+  out_u(index);
+  if (bootstrapMethod(cf, index) != nullptr)
+    return;
+  const AttributeInfo *table = bootstrapTable(cf);
+  if (table != nullptr && index < table->num_bootstrap_methods)
+    out_str(" (cut off)");
+  else
+    out_str(" (past the table)");
+}
+
+// Dynamic and InvokeDynamic: the bootstrap row, ':', the name and type.
+static void showDynamic(ClassFile *cf, uint16_t index, int tag) {
+  const ConstantPoolEntry *e = cp_entry(cf, index, tag);
+  if (e == nullptr)
+    return;
+  showBootstrapIndex(cf, e->bootstrap_method_attr_index);
+  out_char(':');
+  showConstantNameAndType(cf, e->name_and_type_index);
+}
+
+void showConstantDynamic(ClassFile *cf, uint16_t index) {
+  showDynamic(cf, index, CONSTANT_Dynamic);
+}
+
+void showConstantInvokeDynamic(ClassFile *cf, uint16_t index) {
+  showDynamic(cf, index, CONSTANT_InvokeDynamic);
+}
+
+// Module and package names in the display form of class names.
+void showConstantModule(ClassFile *cf, uint16_t index) {
+  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Module))
+    showConstantUtf8(cf, e->name_index, 1);
+}
+
+void showConstantPackage(ClassFile *cf, uint16_t index) {
+  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Package))
+    showConstantUtf8(cf, e->name_index, 1);
+}
+
 void showConstant(ClassFile *cf, uint16_t index) {
   if (cf == nullptr || index >= cf->constant_pool_count)
     return;
@@ -113,6 +210,12 @@ void showConstant(ClassFile *cf, uint16_t index) {
     showConstantInterfaceMethodref(cf, index);
     break;
   case CONSTANT_NameAndType: showConstantNameAndType(cf, index); break;
+  case CONSTANT_MethodHandle: showConstantMethodHandle(cf, index); break;
+  case CONSTANT_MethodType: showConstantMethodType(cf, index); break;
+  case CONSTANT_Dynamic: showConstantDynamic(cf, index); break;
+  case CONSTANT_InvokeDynamic: showConstantInvokeDynamic(cf, index); break;
+  case CONSTANT_Module: showConstantModule(cf, index); break;
+  case CONSTANT_Package: showConstantPackage(cf, index); break;
   default: break;
   }
 }

@@ -36,6 +36,64 @@ static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   showConstantUtf8(cf, nt->descriptor_index, 0);
 }
 
+unsigned jasmin_unassemblable;
+
+// True for an instruction the assembler cannot express: invokedynamic, and
+// ldc, ldc_w or ldc2_w of a later kind (or of an entry a later kind
+// names, which is no loadable constant either).
+static bool isUnassemblable(const ClassFile *cf, const Instruction *in) {
+  if (in->kind == KIND_INVOKEDYNAMIC)
+    return true;
+  if (in->kind != KIND_CP1 && in->kind != KIND_CP2)
+    return false;
+  return in->index < cf->constant_pool_count &&
+         cf->constant_pool[in->index].tag >= CONSTANT_MethodHandle;
+}
+
+static void showBootstrapComment(ClassFile *cf, uint16_t index,
+                                 const BootstrapMethod *row);
+
+// The comment block in front of such an instruction: the operand as the
+// default listing shows it and, for a Dynamic or InvokeDynamic constant,
+// the bootstrap method with its static arguments.
+static void showUnassemblableComment(ClassFile *cf, const Instruction *in) {
+  out_str("    ; ");
+  out_str(in->name);
+  out_str(" #");
+  out_u(in->index);
+  out_char(' ');
+  showOpConstant(cf, in->index);
+  out_char('\n');
+  const ConstantPoolEntry *e = in->index < cf->constant_pool_count
+                                   ? &cf->constant_pool[in->index]
+                                   : nullptr;
+  const BootstrapMethod *row = nullptr;
+  if (e != nullptr &&
+      (e->tag == CONSTANT_Dynamic || e->tag == CONSTANT_InvokeDynamic))
+    row = bootstrapMethod(cf, e->bootstrap_method_attr_index);
+  if (row != nullptr)
+    showBootstrapComment(cf, e->bootstrap_method_attr_index, row);
+  out_str("    ; cannot be assembled: the bare mnemonic below is rejected\n");
+}
+
+static void showBootstrapComment(ClassFile *cf, uint16_t index,
+                                 const BootstrapMethod *row) {
+  out_str("    ;   bootstrap method ");
+  out_u(index);
+  out_str(": #");
+  out_u(row->bootstrap_method_ref);
+  out_char(' ');
+  showOpConstant(cf, row->bootstrap_method_ref);
+  out_char('\n');
+  for (uint16_t k = 0; k < row->num_bootstrap_arguments; k++) {
+    out_str("    ;     argument #");
+    out_u(row->bootstrap_arguments[k]);
+    out_char(' ');
+    showOpConstant(cf, row->bootstrap_arguments[k]);
+    out_char('\n');
+  }
+}
+
 static void showLabel(uint32_t offset) {
   out_str("Label");
   out_u(getLabel(labels, num_labels, offset));
@@ -236,9 +294,16 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       out_u(static_cast<uint32_t>(n));
       out_str(":\n");
     }
+    // The bare mnemonic is refused by the assembler, which then writes no
+    // class file: it cannot turn into some other instruction.
+    bool bare = isUnassemblable(cf, &in);
+    if (bare) {
+      showUnassemblableComment(cf, &in);
+      jasmin_unassemblable++;
+    }
     out_str("    ");
     out_str(in.name);
-    switch (in.kind) {
+    switch (bare ? KIND_NONE : in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
     case KIND_COUNT: break;
@@ -263,7 +328,7 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       out_char(' ');
       out_u(in.count);
       break;
-    case KIND_INVOKEDYNAMIC: out_str(" ; later"); break;
+    case KIND_INVOKEDYNAMIC: break; // always bare
     case KIND_MULTIANEWARRAY:
       out_char(' ');
       showClassName(cf, in.index);
@@ -400,12 +465,17 @@ int showMethods_jasmin(ClassFile *cf) {
 }
 
 int showClassFile_jasmin(ClassFile *cf) {
+  jasmin_unassemblable = 0;
   print_info_jasmin(stdout);
   out_str("\n;Classfile version:\n;    Major: ");
   out_d(cf->major_version);
   out_str("\n;    Minor: ");
   out_d(cf->minor_version);
   out_str("\n\n");
+  if (cf->access_flags & 0x8000) // ACC_MODULE
+    out_str("; A module declaration: the Jasmin syntax has no module "
+            "directive,\n; so the module itself (its Module attribute) is "
+            "not listed.\n");
   AttributeInfo *source =
       findAttribute(cf, cf->attributes, cf->attributes_count, "SourceFile");
   if (source != nullptr) {

@@ -145,6 +145,11 @@ static void listClass(ClassFile *cf, const std::string &name,
   out_bytes(name.data(), name.size());
   out_str(" <<\n");
   int rc = showClassFile(cf);
+  if ((options & FORMAT_JASMIN) && jasmin_unassemblable != 0)
+    diag("Vorpex: Warning: %u line%s of \"%s\" cannot be assembled "
+         "(invokedynamic, later constant kinds)\n",
+         jasmin_unassemblable, jasmin_unassemblable == 1 ? "" : "s",
+         name.c_str());
   if (rc != ERR_NONE) {
     if (named)
       diag("\nVorpex: Error: %s \"%s\"\n", err_string[rc], name.c_str());

@@ -412,6 +412,7 @@ void showFields(ClassFile *cf);
 void showMethods(ClassFile *cf);
 void showCode(ClassFile *cf, AttributeInfo *code);
 void showOpConstant(ClassFile *cf, uint16_t index);
+void showBootstrapMethods(ClassFile *cf, const AttributeInfo *table);
 // The element type of a newarray operand, with its leading blank.
 void showNewarrayType(uint8_t type);
 void showAccessFlags(uint16_t flags);
@@ -446,6 +447,19 @@ void showConstantDouble(ClassFile *cf, uint16_t index);
 void showConstantLong(ClassFile *cf, uint16_t index);
 void showConstantNameAndType(ClassFile *cf, uint16_t index);
 void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm);
+void showConstantMethodHandle(ClassFile *cf, uint16_t index);
+void showConstantMethodType(ClassFile *cf, uint16_t index);
+void showConstantDynamic(ClassFile *cf, uint16_t index);
+void showConstantInvokeDynamic(ClassFile *cf, uint16_t index);
+void showConstantModule(ClassFile *cf, uint16_t index);
+void showConstantPackage(ClassFile *cf, uint16_t index);
+// The BootstrapMethods attribute of a later file (null in a classic one,
+// or when there is none), and its row index when that row was read.
+const AttributeInfo *bootstrapTable(const ClassFile *cf);
+const BootstrapMethod *bootstrapMethod(const ClassFile *cf, uint16_t index);
+// A bootstrap row number, with " (cut off)" or " (past the table)" when
+// there is no such row to follow.
+void showBootstrapIndex(ClassFile *cf, uint16_t index);
 // The text the Jasmin listing writes for a loadable constant or a field's
 // constant value: what the assembler turns back into the same constant.
 void showConstant_jasmin(ClassFile *cf, uint16_t index);
@@ -470,6 +484,9 @@ int isLabel(const uint32_t *table, int count, uint32_t offset);
 int getLabel(const uint32_t *table, int count, uint32_t offset);
 
 // shjasmin: the Jasmin listing.
+// The instruction lines of the last Jasmin listing that the assembler
+// cannot take (invokedynamic, ldc of a later kind); the driver warns.
+extern unsigned jasmin_unassemblable;
 int showClassFile_jasmin(ClassFile *cf);
 void showInterfaces_jasmin(ClassFile *cf);
 void showFields_jasmin(ClassFile *cf);

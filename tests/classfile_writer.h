@@ -77,7 +77,13 @@ enum : uint8_t {
   TAG_FIELDREF = 9,
   TAG_METHODREF = 10,
   TAG_INTERFACE_METHODREF = 11,
-  TAG_NAME_AND_TYPE = 12
+  TAG_NAME_AND_TYPE = 12,
+  TAG_METHOD_HANDLE = 15,
+  TAG_METHOD_TYPE = 16,
+  TAG_DYNAMIC = 17,
+  TAG_INVOKE_DYNAMIC = 18,
+  TAG_MODULE = 19,
+  TAG_PACKAGE = 20
 };
 
 // A field or a method: each attribute is complete attribute bytes, as made
@@ -158,6 +164,27 @@ struct ClassWriter {
                               std::string_view descriptor) {
     return ref(TAG_INTERFACE_METHODREF, c, name, descriptor);
   }
+  // The later kinds, over entries already made (any index may be given).
+  uint16_t methodHandle(uint8_t kind, uint16_t reference) {
+    Bytes e{TAG_METHOD_HANDLE, kind};
+    u2(e, reference);
+    return add(e, 1);
+  }
+  // Utf8 descriptor, then the MethodType entry.
+  uint16_t methodType(std::string_view descriptor) {
+    uint16_t d = utf8(descriptor);
+    return add2(TAG_METHOD_TYPE, d);
+  }
+  // Dynamic (TAG_DYNAMIC) or InvokeDynamic: a bootstrap row and a
+  // NameAndType index.
+  uint16_t dynamic(uint8_t tag, uint16_t bootstrap, uint16_t nameAndType) {
+    return add2(tag, bootstrap, nameAndType);
+  }
+  // Utf8 name, then the Module or Package entry.
+  uint16_t modulePackage(uint8_t tag, std::string_view name) {
+    uint16_t n = utf8(name);
+    return add2(tag, n);
+  }
   // Any entry, tag byte included, taking slots pool indices: for bad tags,
   // entries whose indices point anywhere, or a pool cut short.
   uint16_t rawEntry(const Bytes &entry, uint16_t slots = 1) {
@@ -233,6 +260,23 @@ struct ClassWriter {
       u2(b, r.index);
     }
     return attribute(name("LocalVariableTable"), b);
+  }
+  // A BootstrapMethods attribute: per row its method handle and arguments.
+  struct BootstrapRow {
+    uint16_t handle;
+    std::vector<uint16_t> arguments;
+  };
+  Bytes bootstrapMethods(const std::vector<BootstrapRow> &rows,
+                         std::optional<uint32_t> storedLength = {}) {
+    Bytes b;
+    u2(b, uint32_t(rows.size()));
+    for (const BootstrapRow &r : rows) {
+      u2(b, r.handle);
+      u2(b, uint32_t(r.arguments.size()));
+      for (uint16_t a : r.arguments)
+        u2(b, a);
+    }
+    return attribute(name("BootstrapMethods"), b, storedLength);
   }
   // The Utf8 entry of an attribute name used by the builders above: added on
   // first use, reused after.

@@ -1,6 +1,6 @@
 # Every class in the jars under /usr/share/java: the three listings of the
 # classic-tag ones without a crash or a message and their javap cross-check;
-# the later-tag ones refused with the one message or listed cleanly.
+# the later-tag ones listed cleanly in all three.
 # Passes with a message when there are no jars.
 add_test(NAME debian.corpus
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/debian_corpus.sh $<TARGET_FILE:vorpex>

@@ -8,13 +8,13 @@
 # sorted by the tags of its constant pool with SCANNER (bench/pooltags.cpp,
 # compiled here with ${CXX:-c++} when --pooltags does not name it), which
 # does not depend on VORPEX, then listed by VORPEX in batches:
-#   - the classic-tag classes (pool tags 1, 3-12 only): the default, -o
-#     jasmin and -a listings, each with exit status 0, nothing at all on
-#     standard error (so no "Vorpex: Error", and no sanitizer report when
-#     VORPEX is a sanitizer build) and one listing per class;
-#   - the later-tag classes (a tag 15-20 as well): the default listing, with
-#     exit status 0, nothing on standard error and one listing per class
-#     (tests/later_corpus.sh checks these classes closely);
+#   - the classic-tag classes (pool tags 1, 3-12 only) and the later-tag
+#     classes (a tag 15-20 as well): the default, -o jasmin and -a listings,
+#     each with exit status 0, one listing per class and nothing on standard
+#     error (so no "Vorpex: Error", and no sanitizer report when VORPEX is a
+#     sanitizer build) but the one warning line per class of the Jasmin
+#     listing about lines the assembler cannot take (tests/later_corpus.sh
+#     checks the later-tag classes closely);
 #   - the classes whose pool the scanner cannot read: the default listing,
 #     with exit status 2 and only "Vorpex: " messages, at least one;
 #   - the javap cross-check (javap_crosscheck.sh) of every N-th classic-tag
@@ -147,22 +147,6 @@ batch() { # vorpex scanner crosscheck use_javap every batch
   done
   awk -F'\t' '$1 == "unreadable" { print $2 }' "$b.scan" >"$b.broken"
 
-  # A later-tag class is listed cleanly.
-  local later=()
-  mapfile -t later <"$b.later"
-  if [ ${#later[@]} -gt 0 ]; then
-    run default "${later[@]}"
-    if [ "$rc" -ne 0 ] || [ -s "$b.err" ] ||
-       [ "$(listed default "$b.out" | wc -l)" -ne ${#later[@]} ]; then
-      for f in "${later[@]}"; do
-        run default "$f"
-        if [ "$rc" -ne 0 ] || [ -s "$b.err" ] || [ "$(listed default "$b.out" | wc -l)" -ne 1 ]; then
-          echo "FAIL default $f (later tags): exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
-        fi
-      done
-    fi
-  fi
-
   # A class whose pool cannot be read gets a message, and nothing worse.
   while IFS= read -r f; do
     run default "$f"
@@ -171,17 +155,23 @@ batch() { # vorpex scanner crosscheck use_javap every batch
     fi
   done <"$b.broken"
 
-  # The classic-tag classes list in every mode without a word on stderr.
-  local classic=() mode
+  # The classes read list in every mode without a word on stderr, but for
+  # the Jasmin listing's warnings about lines the assembler cannot take.
+  unexpected() {
+    grep -qv '^Vorpex: Warning: [0-9]* lines\? of ".*" cannot be assembled (invokedynamic, later constant kinds)$' "$b.err"
+  }
+  local classic=() later=() mode
   mapfile -t classic <"$b.classic"
-  if [ ${#classic[@]} -gt 0 ]; then
+  mapfile -t later <"$b.later"
+  local all=("${classic[@]}" "${later[@]}")
+  if [ ${#all[@]} -gt 0 ]; then
     for mode in default jasmin attributes; do
-      run "$mode" "${classic[@]}"
-      if [ "$rc" -ne 0 ] || [ -s "$b.err" ] ||
-         [ "$(listed "$mode" "$b.out" | wc -l)" -ne ${#classic[@]} ]; then
-        for f in "${classic[@]}"; do
+      run "$mode" "${all[@]}"
+      if [ "$rc" -ne 0 ] || unexpected ||
+         [ "$(listed "$mode" "$b.out" | wc -l)" -ne ${#all[@]} ]; then
+        for f in "${all[@]}"; do
           run "$mode" "$f"
-          if [ "$rc" -ne 0 ] || [ -s "$b.err" ] || [ "$(listed "$mode" "$b.out" | wc -l)" -ne 1 ]; then
+          if [ "$rc" -ne 0 ] || unexpected || [ "$(listed "$mode" "$b.out" | wc -l)" -ne 1 ]; then
             echo "FAIL $mode $f: exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
           fi
         done

@@ -443,10 +443,10 @@ TEST(Decode, ByteBAInClassicAndLaterFiles) {
   EXPECT_STREQ(opcodeName(0xB1, true), "return");
 }
 
-// The two listings write invokedynamic of a later file (no fixture has one
-// yet: the flag is set on a parsed model). The default listing shows its
-// pool operand like any other and the filler bytes only when they are not
-// zero; the Jasmin listing writes a line the assembler refuses.
+// The two listings write invokedynamic of a later file (here the flag is set
+// on a parsed model). The default listing shows its pool operand like any
+// other and the filler bytes only when they are not zero; the Jasmin listing
+// writes a comment and a line the assembler refuses.
 TEST(Decode, ListingsOfInvokedynamic) {
   cfw::ClassWriter w;
   w.thisClass = w.cls("A");
@@ -474,9 +474,14 @@ TEST(Decode, ListingsOfInvokedynamic) {
   {
     vt::OptionsGuard guard(FORMAT_JASMIN);
     EXPECT_EQ(vt::captureStdout([&] { showCode_jasmin(p.cf, p.code()); }),
-              "    invokedynamic ; later\n"
-              "    invokedynamic ; later\n"
-              "    return");
+              "    ; invokedynamic #" + index + " " + constant +
+                  "\n    ; cannot be assembled: the bare mnemonic below is "
+                  "rejected\n    invokedynamic\n"
+                  "    ; invokedynamic #" +
+                  index + " " + constant +
+                  "\n    ; cannot be assembled: the bare mnemonic below is "
+                  "rejected\n    invokedynamic\n"
+                  "    return");
   }
   // The same bytes in a classic file: an unused byte, then what follows it.
   p.cf->later_kinds = false;

@@ -4,7 +4,8 @@
 #
 #   javap_crosscheck.sh VORPEX [CLASS_FILE...]
 #
-# Without class files it checks every committed fixture class. For every
+# Without class files it checks every committed fixture class, those of
+# the later constant kinds (tests/fixtures/later) included. For every
 # class and every method with code, both listings are reduced to the same
 # plain form and compared:
 #   M name                         a method with code (constructors and the
@@ -47,6 +48,9 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -eq 0 ]; then
   set -- "$here"/fixtures/classes/*.class
+  while IFS= read -r f; do
+    set -- "$@" "$f"
+  done < <(find "$here/fixtures/later/classes" -name '*.class' | LC_ALL=C sort)
 fi
 batch_size=${CROSSCHECK_BATCH:-200}
 

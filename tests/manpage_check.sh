@@ -147,7 +147,8 @@ check_page() { # MANPAGE SOURCE_DIR [VORPEX]
   for w in "Vorpex: Error: message \"file\"" "Vorpex: Error: message" \
     "Warning: Only first '-e' used" \
     "Warning: Could not open \"logfile\" for writing.  Defaulting to stderr." \
-    "Ignoring attribute \"name\"" "Disassembling \"file\""; do
+    "Ignoring attribute \"name\"" "Disassembling \"file\"" \
+    "Vorpex: Warning: n lines of \"file\" cannot be assembled"; do
     grep -qF -- "$w" "$tmp/diag" || fail "DIAGNOSTICS lacks: $w"
   done
   echo "manual page renders cleanly; options ($letters, --) and messages documented"

@@ -7,6 +7,12 @@
 #   X.default.txt     vorpex X.class
 #   X.jasmin.txt      vorpex -o jasmin X.class
 #   X.attributes.txt  vorpex -a X.class
+# The classes of the later constant kinds, tests/fixtures/later/classes/P.class
+# (P a path inside that directory, e.g. later/Lambdas), have theirs in later/,
+# named with the path's '/' as '.' (later.Lambdas.default.txt), listed with
+# the relative name P.class. Standard error must be empty, except where an
+# expected NAME.MODE.stderr file holds what it must be (the Jasmin listing's
+# warning about lines the assembler cannot take).
 # The build date in the banners is replaced by DATE, in the expected files
 # and in the fresh output alike.
 #
@@ -49,16 +55,38 @@ failed=0
 checked=0
 changed=0
 shopt -s nullglob
-for path in "$classes"/*.class; do
-  class=$(basename "$path" .class)
+later_classes=$(cd "$here/../fixtures/later/classes" && pwd)
+# One line per fixture: its directory, its relative path, the folder of its
+# expected files and its name there.
+fixtures() {
+  local path rel
+  for path in "$classes"/*.class; do
+    rel=$(basename "$path")
+    printf '%s\t%s\t%s\t%s\n' "$classes" "$rel" "$here" "${rel%.class}"
+  done
+  (cd "$later_classes" && find . -name '*.class' | sed 's|^\./||' | LC_ALL=C sort) |
+    while IFS= read -r rel; do
+      name=${rel%.class}
+      printf '%s\t%s\t%s\t%s\n' "$later_classes" "$rel" "$here/later" "${name//\//.}"
+    done
+}
+while IFS=$'\t' read -r dir rel gdir class; do
   for mode in "${modes[@]}"; do
-    expected="$here/$class.$mode.txt"
+    expected="$gdir/$class.$mode.txt"
+    expected_err="$gdir/$class.$mode.stderr"
     actual="$scratch/actual"
     # shellcheck disable=SC2046 # the option words are meant to split
-    (cd "$classes" && "$vorpex" $(args_for "$mode") "$class.class") \
+    (cd "$dir" && "$vorpex" $(args_for "$mode") "$rel") \
       >"$scratch/raw" 2>"$scratch/err"
     rc=$?
-    if [ "$rc" -ne 0 ] || [ -s "$scratch/err" ]; then
+    if $rebase && [ "$rc" -eq 0 ] && [ -s "$scratch/err" ] &&
+       ! cmp -s "$scratch/err" "$expected_err"; then
+      cp "$scratch/err" "$expected_err"
+      echo "rewrote $(basename "$expected_err")"
+    fi
+    if [ "$rc" -ne 0 ] ||
+       { [ -s "$scratch/err" ] && ! cmp -s "$scratch/err" "$expected_err"; } ||
+       { [ ! -s "$scratch/err" ] && [ -e "$expected_err" ]; }; then
       echo "FAIL $class ($mode): exit status $rc, standard error:"
       cat "$scratch/err"
       failed=$((failed + 1))
@@ -82,7 +110,7 @@ for path in "$classes"/*.class; do
       failed=$((failed + 1))
     fi
   done
-done
+done < <(fixtures)
 
 # Expected files whose fixture is gone.
 for expected in "$here"/*.txt; do
@@ -94,6 +122,21 @@ for expected in "$here"/*.txt; do
       echo "removed $(basename "$expected")"
     else
       echo "FAIL stale expected file $(basename "$expected") (no $class.class)"
+      failed=$((failed + 1))
+    fi
+  fi
+done
+
+for expected in "$here"/later/*.txt "$here"/later/*.stderr; do
+  name=$(basename "$expected")
+  name=${name%.*}
+  class=${name%.*}
+  if [ ! -e "$later_classes/${class//.//}.class" ]; then
+    if $rebase; then
+      rm -f "$expected"
+      echo "removed later/$(basename "$expected")"
+    else
+      echo "FAIL stale expected file later/$(basename "$expected")"
       failed=$((failed + 1))
     fi
   fi
