@@ -3,3 +3,11 @@
 add_test(NAME roundtrip
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/roundtrip/run.sh $<TARGET_FILE:vorpex>)
 set_tests_properties(roundtrip PROPERTIES TIMEOUT 600)
+
+# Every classic class of the system's jars through the same round trip,
+# compared with javap; only the assembler's own limits may remain
+# (bench/roundtrip_corpus.sh counts them by cause). About two minutes.
+add_test(NAME roundtrip.corpus
+         COMMAND bash ${PROJECT_SOURCE_DIR}/bench/roundtrip_corpus.sh
+                 -b $<TARGET_FILE:vorpex> -c ${CMAKE_BINARY_DIR}/roundtrip-corpus)
+set_tests_properties(roundtrip.corpus PROPERTIES TIMEOUT 1200 LABELS corpus)
