@@ -190,13 +190,18 @@ listings() { # vorpex batch
     timeout 600 "$vorpex" "${opts[@]}" -- "$@" >"$b.out" 2>"$b.err"
     rc=$?
   }
+  # Nothing on standard error but the Jasmin listing's warning about lines
+  # the assembler cannot take.
+  unexpected() {
+    grep -qv '^Vorpex: Warning: [0-9]* lines\? of ".*" cannot be assembled (invokedynamic, later constant kinds)$' "$b.err"
+  }
   for mode in default jasmin attributes; do
     run "$mode" "${files[@]}"
-    if [ "$rc" -ne 0 ] || [ -s "$b.err" ] ||
+    if [ "$rc" -ne 0 ] || unexpected ||
        [ "$(listed "$mode" "$b.out" | wc -l)" -ne ${#files[@]} ]; then
       for f in "${files[@]}"; do
         run "$mode" "$f"
-        if [ "$rc" -ne 0 ] || [ -s "$b.err" ] || [ "$(listed "$mode" "$b.out" | wc -l)" -ne 1 ]; then
+        if [ "$rc" -ne 0 ] || unexpected || [ "$(listed "$mode" "$b.out" | wc -l)" -ne 1 ]; then
           echo "FAIL $mode $f: exit status $rc: $(head -c 300 "$b.err" | tr '\n' ' ')" >>"$b.fail"
           [ "$mode" = default ] && echo "$f" >>"$b.bad"
         fi
