@@ -45,6 +45,7 @@ void out_write(const char *text, size_t n) {
 }
 
 void out_reset() {
+  out_resets++;
   out_next = out_buffer;
   out_room_end = out_line_mode ? out_buffer : out_buffer_end;
 }
@@ -149,6 +150,7 @@ inline void radixDigits(unsigned v, unsigned shift, unsigned width) {
 } // namespace
 
 char *out_next = out_buffer;
+uint32_t out_resets;
 char *out_room_end = out_buffer + OUT_SIZE;
 
 void out_init(int fd) {

@@ -95,6 +95,10 @@ static void *arenaRaw(ClassFile *cf, size_t n) {
   return p;
 }
 
+void *arenaAlloc(ClassFile *cf, size_t n) {
+  return cf->arena != nullptr ? arenaRaw(cf, n) : nullptr;
+}
+
 // count zero-filled elements; count is not 0.
 template <typename T> static T *arenaArray(ClassFile *cf, size_t count) {
   void *p = arenaRaw(cf, count * sizeof(T));

@@ -170,7 +170,7 @@ static bool isTypeLetter(char c) {
   return c != '\0' && strchr("BCDFIJLSZ", c) != nullptr;
 }
 
-void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
+static void renderDescriptorNoArgs(ClassFile *cf, uint16_t index) {
   const char *text = cp_utf8(cf, index);
   if (text == nullptr)
     return;
@@ -197,7 +197,12 @@ void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
   }
 }
 
-void showDescriptorArgs(ClassFile *cf, uint16_t index) {
+void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
+  showRendered(cf, RENDER_DESCRIPTOR_TYPE, index,
+               [&] { renderDescriptorNoArgs(cf, index); });
+}
+
+static void renderDescriptorArgs(ClassFile *cf, uint16_t index) {
   const char *p = cp_utf8(cf, index);
   if (p == nullptr || *p == '\0')
     return;
@@ -219,6 +224,11 @@ void showDescriptorArgs(ClassFile *cf, uint16_t index) {
       break;
     p++;
   }
+}
+
+void showDescriptorArgs(ClassFile *cf, uint16_t index) {
+  showRendered(cf, RENDER_DESCRIPTOR_ARGS, index,
+               [&] { renderDescriptorArgs(cf, index); });
 }
 
 // ---------------------------------------------------------------------------
@@ -377,7 +387,7 @@ void showClassFile_default(ClassFile *cf) {
 // ---------------------------------------------------------------------------
 // The default bytecode listing.
 
-void showOpConstant(ClassFile *cf, uint16_t index) {
+static void renderOpConstant(ClassFile *cf, uint16_t index) {
   static const char *const words[13] = {
       nullptr,       "\"",     nullptr,   "Int ",
       "Float ",      "Long ",  "Double ", "Class ",
@@ -397,6 +407,11 @@ void showOpConstant(ClassFile *cf, uint16_t index) {
   if (tag == CONSTANT_Utf8)
     out_char('"');
   out_char('>');
+}
+
+void showOpConstant(ClassFile *cf, uint16_t index) {
+  showRendered(cf, RENDER_OP_CONSTANT, index,
+               [&] { renderOpConstant(cf, index); });
 }
 
 void showNewarrayType(uint8_t type) {

@@ -7,10 +7,43 @@
 // Every index is checked: an index outside the pool, or one naming an entry
 // of another kind than the renderer expects, writes nothing.
 
+// Keeps the text written since start (when the buffer has not started
+// again meanwhile) as the rendering of (form, index). Texts rendered under
+// another option word are dropped first. Without memory nothing is kept.
+void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
+                      const char *start, uint32_t resets) {
+  if (resets != out_resets || index >= cf->constant_pool_count ||
+      cf->arena == nullptr)
+    return;
+  if (cf->rendered_options != options) {
+    for (RenderedText *&table : cf->rendered)
+      table = nullptr;
+    cf->rendered_options = options;
+  }
+  RenderedText *&table = cf->rendered[form];
+  if (table == nullptr) {
+    size_t bytes = sizeof(RenderedText) * cf->constant_pool_count;
+    table = static_cast<RenderedText *>(arenaAlloc(cf, bytes));
+    if (table == nullptr)
+      return;
+    memset(static_cast<void *>(table), 0, bytes);
+  }
+  size_t n = static_cast<size_t>(out_next - start);
+  static const char empty[1] = "";
+  char *text = n == 0 ? nullptr : static_cast<char *>(arenaAlloc(cf, n));
+  if (n != 0 && text == nullptr)
+    return;
+  if (n != 0)
+    memcpy(text, start, n);
+  table[index] = {n != 0 ? text : empty, static_cast<uint32_t>(n)};
+}
+
 void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm) {
-  const char *text = cp_utf8(cf, index);
-  if (text != nullptr)
-    showUtf8(text, sourceForm);
+  showRendered(cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
+    const char *text = cp_utf8(cf, index);
+    if (text != nullptr)
+      showUtf8(text, sourceForm);
+  });
 }
 
 void showConstantClass(ClassFile *cf, uint16_t index) {

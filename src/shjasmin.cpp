@@ -13,7 +13,7 @@ static void showClassName(ClassFile *cf, uint16_t index) {
 
 // " class/name descriptor" (blank = true) or " class/namedescriptor" of a
 // field or method reference.
-static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
+static void renderMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   out_char(' ');
   const ConstantPoolEntry *e = nullptr;
   if (index < cf->constant_pool_count) {
@@ -34,6 +34,11 @@ static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   if (blank)
     out_char(' ');
   showConstantUtf8(cf, nt->descriptor_index, 0);
+}
+
+static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
+  showRendered(cf, blank ? RENDER_MEMBER_BLANK : RENDER_MEMBER, index,
+               [&] { renderMemberRef(cf, index, blank); });
 }
 
 static void showLabel(uint32_t offset) {

@@ -155,6 +155,23 @@ struct FieldInfo {
 };
 typedef FieldInfo MethodInfo;
 
+// The render cache: text a renderer wrote for one pool index, kept per
+// form in the model's arena, so that a constant named again is one copy.
+enum RenderForm {
+  RENDER_OP_CONSTANT,     // showOpConstant: "<Method ...>"
+  RENDER_UTF8,            // showConstantUtf8, display form off
+  RENDER_UTF8_DISPLAY,    // showConstantUtf8, display form on
+  RENDER_DESCRIPTOR_TYPE, // showDescriptorNoArgs
+  RENDER_DESCRIPTOR_ARGS, // showDescriptorArgs
+  RENDER_MEMBER,          // the Jasmin " class/namedescriptor"
+  RENDER_MEMBER_BLANK,    // the Jasmin " class/name descriptor"
+  RENDER_FORMS
+};
+struct RenderedText {
+  const char *text; // null until rendered
+  uint32_t length;
+};
+
 struct ClassFile {
   bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
   uint32_t magic;
@@ -176,6 +193,10 @@ struct ClassFile {
   // Where every record and array of this model lives; freeClassFile
   // releases it at once.
   struct ArenaBlock *arena;
+  // Per form, one entry per pool index (null until the first render), and
+  // the option word the texts were rendered under.
+  RenderedText *rendered[RENDER_FORMS];
+  int rendered_options;
 };
 
 // ---------------------------------------------------------------------------
@@ -214,6 +235,9 @@ void diag_char(char c);
 extern char *out_next;
 extern char *out_room_end;
 void out_bytes_slow(const char *text, size_t n);
+// Counts the times the buffer started again (a flush): text written since
+// out_next was read is still in the buffer while the count is unchanged.
+extern uint32_t out_resets;
 inline void out_bytes(const char *text, size_t n) {
   if (n <= static_cast<size_t>(out_room_end - out_next)) {
     memcpy(out_next, text, n);
@@ -292,6 +316,9 @@ template <typename T> inline int get_number(Cursor *c, T *v, int width) {
 [[nodiscard]] int readClassData(const uint8_t *data, size_t size,
                                 ClassFile **out);
 void freeClassFile(ClassFile *cf);
+// n bytes from the model's arena (8-aligned, not cleared), or null when
+// there is no memory or the model has no arena.
+void *arenaAlloc(ClassFile *cf, size_t n);
 // The steps, for a model whose arena and counts readClassData has set up.
 [[nodiscard]] int readConstantPool(Cursor *c, ClassFile *cf);
 [[nodiscard]] int readInterfaces(Cursor *c, ClassFile *cf);
@@ -434,6 +461,25 @@ void showAttributeLineNumberTable(ClassFile *cf, AttributeInfo *a);
 void showAttributeLocalVariableTable(ClassFile *cf, AttributeInfo *a);
 
 // shconst: constants.
+// Writes the text render writes for (form, index), rendering it once per
+// model: later calls copy the text kept from the first. The text may only
+// depend on the model, the index and the option word.
+void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
+                      const char *start, uint32_t resets);
+template <typename Render>
+inline void showRendered(ClassFile *cf, RenderForm form, uint32_t index,
+                         Render render) {
+  const RenderedText *table = cf->rendered[form];
+  if (table != nullptr && index < cf->constant_pool_count &&
+      table[index].text != nullptr && cf->rendered_options == options) {
+    out_bytes(table[index].text, table[index].length);
+    return;
+  }
+  const char *start = out_next;
+  uint32_t resets = out_resets;
+  render();
+  rememberRendered(cf, form, index, start, resets);
+}
 void showConstant(ClassFile *cf, uint16_t index);
 void showConstantClass(ClassFile *cf, uint16_t index);
 void showConstantFieldref(ClassFile *cf, uint16_t index);
