@@ -406,7 +406,7 @@ uint32_t decodeInstruction(const ClassFile *cf, const uint8_t *code,
     kind = KIND_NONE;
   out->offset = offset;
   out->opcode = op;
-  out->name = opcodeName(op, later);
+  out->name = op == 0xBA ? opcodeName(op, later) : opcode_name[op];
   out->kind = kind;
   out->wide = false;
   if (kind == KIND_WIDE)

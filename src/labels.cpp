@@ -3,6 +3,7 @@
 // sorted and numbered from 1.
 #include "vorpex.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 uint32_t *labels;
@@ -56,6 +57,42 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
       }
   }
   return n;
+}
+
+// Room for every label of a body without counting them first: each
+// instruction names at most as many offsets as it has bytes (a branch
+// three bytes for one, a switch four or more per row), an exception row
+// three and a local-variable row two.
+static size_t labelBound(const ClassFile *cf, const AttributeInfo *code) {
+  size_t bound = size_t{code->code_length} + 3u * code->exception_table_length;
+  if (options & OPT_LVT)
+    if (const AttributeInfo *lvt = findAttribute(
+            cf, code->attributes, code->attributes_count, "LocalVariableTable"))
+      bound += 2u * lvt->local_variable_table_length;
+  return bound;
+}
+
+int buildLabels(ClassFile *cf, AttributeInfo *code) {
+  static uint32_t *room;
+  static size_t room_size;
+  size_t bound = labelBound(cf, code);
+  if (bound > room_size) {
+    uint32_t *grown =
+        static_cast<uint32_t *>(realloc(room, bound * sizeof *room));
+    if (grown == nullptr) {
+      labels = nullptr;
+      num_labels = 0;
+      return ERR_NO_MEMORY;
+    }
+    room = grown;
+    room_size = bound;
+  }
+  int n = collectLabels(cf, code, room);
+  std::sort(room, room + n);
+  labels = room;
+  num_labels =
+      static_cast<int>(removeDuplicateLabels(room, static_cast<unsigned>(n)));
+  return ERR_NONE;
 }
 
 int scanForLabels(ClassFile *cf, AttributeInfo *code) {

@@ -55,6 +55,7 @@ struct RowCursor {
   const AttributeInfo *code = nullptr; // the body it serves
   long last = -1;                      // the offset asked about last
   uint32_t next = 0;                   // first row not yet passed
+  uint32_t next_pc = 0;                // no row is written before this offset
 };
 // Line and local-variable rows are read in start_pc order.
 struct SortedRowCursor : RowCursor {
@@ -70,6 +71,13 @@ struct CatchCursor : RowCursor {
 static constexpr uint32_t NOT_WRITTEN = UINT32_MAX;
 static SortedRowCursor lines, locals;
 static CatchCursor catches;
+
+// False when a call for offset x would write nothing and only pass over
+// rows before x: the cursor serves this body and its next row comes later.
+static inline bool due(const RowCursor &c, const AttributeInfo *code,
+                       uint32_t x) {
+  return c.code != code || c.next_pc <= x;
+}
 
 // True when the cursor had to start again for this call.
 static bool restart(RowCursor &c, const AttributeInfo *code, int offset) {
@@ -100,8 +108,10 @@ void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
       sortRows(c, c.table->line_number_table,
                c.table->line_number_table_length);
   }
-  if (c.table == nullptr)
+  if (c.table == nullptr) {
+    c.next_pc = UINT32_MAX;
     return;
+  }
   const LineNumberEntry *rows = c.table->line_number_table;
   uint32_t count = c.table->line_number_table_length;
   // Rows at offsets where no instruction starts are passed over unwritten.
@@ -112,6 +122,7 @@ void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     out_u(rows[c.order[c.next]].line_number);
     out_char('\n');
   }
+  c.next_pc = c.next < count ? rows[c.order[c.next]].start_pc : UINT32_MAX;
 }
 
 void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
@@ -124,8 +135,10 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
       sortRows(c, c.table->local_variable_table,
                c.table->local_variable_table_length);
   }
-  if (c.table == nullptr)
+  if (c.table == nullptr) {
+    c.next_pc = UINT32_MAX;
     return;
+  }
   const LocalVariableEntry *rows = c.table->local_variable_table;
   uint32_t count = c.table->local_variable_table_length;
   while (c.next < count && rows[c.order[c.next]].start_pc < offset)
@@ -144,6 +157,7 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
     showLabel(uint32_t{e->start_pc} + e->length);
     out_char('\n');
   }
+  c.next_pc = c.next < count ? rows[c.order[c.next]].start_pc : UINT32_MAX;
 }
 
 // The assembler keeps .catch lines in the order it reads them, and the first
@@ -202,25 +216,20 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     showLabel(e->handler_pc);
     out_char('\n');
   }
+  c.next_pc =
+      c.next < code->exception_table_length ? c.place[c.next] : UINT32_MAX;
 }
 
 int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
   // A new body may sit where a freed one was: no cursor may take it for its
   // own.
   lines.code = locals.code = catches.code = nullptr;
-  num_labels = scanForLabels(cf, code);
-  if (num_labels != 0) {
-    labels = static_cast<uint32_t *>(
-        calloc(static_cast<size_t>(num_labels), sizeof *labels));
-    if (labels == nullptr) {
-      num_labels = 0;
-      return ERR_NO_MEMORY;
-    }
-    num_labels = insertLabels(cf, code, labels);
-  }
+  if (int rc = buildLabels(cf, code); rc != ERR_NONE)
+    return rc;
 
   Instruction in;
   uint32_t x = 0;
+  int next_label = 0;
   // The body ends after the last whole instruction, as in the default
   // listing. A wide form is listed under the name of the opcode it modifies,
   // with the directives and label of the prefix's offset.
@@ -231,14 +240,19 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       break;
     if (x != 0)
       out_char('\n');
-    if (options & OPT_LNT)
+    // A table is consulted only where its next row may be due.
+    if ((options & OPT_LNT) && due(lines, code, x))
       printLineNumberTableEntry(cf, code, static_cast<int>(x));
-    if (options & OPT_LVT)
+    if ((options & OPT_LVT) && due(locals, code, x))
       printLocalVariableTableEntry(cf, code, static_cast<int>(x));
-    printExceptionTableEntry(cf, code, static_cast<int>(x));
-    if (int n = getLabel(labels, num_labels, x); n != 0) {
+    if (due(catches, code, x))
+      printExceptionTableEntry(cf, code, static_cast<int>(x));
+    // The labels are sorted and x only grows: a cursor finds x's label.
+    while (next_label < num_labels && labels[next_label] < x)
+      next_label++;
+    if (next_label < num_labels && labels[next_label] == x) {
       out_str("Label");
-      out_u(static_cast<uint32_t>(n));
+      out_u(static_cast<uint32_t>(next_label + 1));
       out_str(":\n");
     }
     out_str("    ");
@@ -323,8 +337,6 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     out_u(n);
     out_char(':');
   }
-  if (num_labels != 0)
-    free(labels);
   labels = nullptr;
   num_labels = 0;
   return ERR_NONE;

@@ -508,6 +508,10 @@ char *formatFloat(float value, char *buf); // read back as a float
 // labels: the sorted label table of one Jasmin method body.
 extern uint32_t *labels;
 extern int num_labels;
+// Collects, sorts and numbers the labels of code into labels/num_labels in
+// one walk, in a table kept for the next body; ERR_NO_MEMORY when it cannot
+// grow (then there are none).
+int buildLabels(ClassFile *cf, AttributeInfo *code);
 int scanForLabels(ClassFile *cf, AttributeInfo *code);
 int insertLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table);
 int qsort_label_cmp(const void *a, const void *b);
