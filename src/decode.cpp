@@ -331,6 +331,15 @@ int32_t u1tos4(const uint8_t *pos) {
                               (uint32_t{pos[2]} << 8) | pos[3]);
 }
 
+// The length of every mnemonic, so that a walker writes it without strlen.
+static const struct NameLengths {
+  uint8_t of[256];
+  NameLengths() : of() {
+    for (int op = 0; op < 256; op++)
+      of[op] = static_cast<uint8_t>(strlen(opcode_name[op]));
+  }
+} name_lengths;
+
 // The wide prefix: a load, store or ret takes a 16-bit local, iinc a 16-bit
 // local and constant; after any other opcode the prefix and that opcode
 // stand alone, and the bytes after them are instructions of their own.
@@ -347,6 +356,7 @@ static uint32_t decodeWide(bool later, const uint8_t *p, uint32_t remaining,
     return 0;
   out->opcode = m;
   out->name = opcodeName(m, later);
+  out->name_length = static_cast<uint8_t>(strlen(out->name));
   out->wide = true;
   if (length == 2) {
     kind = KIND_NONE;
@@ -406,7 +416,13 @@ uint32_t decodeInstruction(const ClassFile *cf, const uint8_t *code,
     kind = KIND_NONE;
   out->offset = offset;
   out->opcode = op;
-  out->name = op == 0xBA ? opcodeName(op, later) : opcode_name[op];
+  if (op == 0xBA) {
+    out->name = opcodeName(op, later);
+    out->name_length = static_cast<uint8_t>(strlen(out->name));
+  } else {
+    out->name = opcode_name[op];
+    out->name_length = name_lengths.of[op];
+  }
   out->kind = kind;
   out->wide = false;
   if (kind == KIND_WIDE)

@@ -440,7 +440,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_u5(offset + 1);
       out_char(' ');
     }
-    out_str(in.name);
+    out_bytes(in.name, in.name_length);
     switch (in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies

@@ -16,17 +16,26 @@ void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
       cf->arena == nullptr)
     return;
   if (cf->rendered_options != options) {
-    for (RenderedText *&table : cf->rendered)
-      table = nullptr;
+    for (RenderedText **&chunks : cf->rendered)
+      chunks = nullptr;
     cf->rendered_options = options;
   }
-  RenderedText *&table = cf->rendered[form];
-  if (table == nullptr) {
-    size_t bytes = sizeof(RenderedText) * cf->constant_pool_count;
-    table = static_cast<RenderedText *>(arenaAlloc(cf, bytes));
-    if (table == nullptr)
+  RenderedText **&chunks = cf->rendered[form];
+  if (chunks == nullptr) {
+    size_t bytes = sizeof(RenderedText *) *
+                   ((cf->constant_pool_count >> RENDER_CHUNK_BITS) + 1);
+    chunks = static_cast<RenderedText **>(arenaAlloc(cf, bytes));
+    if (chunks == nullptr)
       return;
-    memset(static_cast<void *>(table), 0, bytes);
+    memset(static_cast<void *>(chunks), 0, bytes);
+  }
+  RenderedText *&chunk = chunks[index >> RENDER_CHUNK_BITS];
+  if (chunk == nullptr) {
+    size_t bytes = sizeof(RenderedText) * RENDER_CHUNK;
+    chunk = static_cast<RenderedText *>(arenaAlloc(cf, bytes));
+    if (chunk == nullptr)
+      return;
+    memset(static_cast<void *>(chunk), 0, bytes);
   }
   size_t n = static_cast<size_t>(out_next - start);
   static const char empty[1] = "";
@@ -35,7 +44,8 @@ void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
     return;
   if (n != 0)
     memcpy(text, start, n);
-  table[index] = {n != 0 ? text : empty, static_cast<uint32_t>(n)};
+  chunk[index & (RENDER_CHUNK - 1)] = {n != 0 ? text : empty,
+                                       static_cast<uint32_t>(n)};
 }
 
 void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm) {

@@ -256,7 +256,7 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       out_str(":\n");
     }
     out_str("    ");
-    out_str(in.name);
+    out_bytes(in.name, in.name_length);
     switch (in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies

@@ -171,6 +171,8 @@ struct RenderedText {
   const char *text; // null until rendered
   uint32_t length;
 };
+constexpr unsigned RENDER_CHUNK_BITS = 6;
+constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
 
 struct ClassFile {
   bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
@@ -193,9 +195,10 @@ struct ClassFile {
   // Where every record and array of this model lives; freeClassFile
   // releases it at once.
   struct ArenaBlock *arena;
-  // Per form, one entry per pool index (null until the first render), and
-  // the option word the texts were rendered under.
-  RenderedText *rendered[RENDER_FORMS];
+  // Per form, one entry per pool index in chunks of RENDER_CHUNK (a chunk
+  // is null until an index in it is rendered), and the option word the
+  // texts were rendered under.
+  RenderedText **rendered[RENDER_FORMS];
   int rendered_options;
 };
 
@@ -239,7 +242,23 @@ void out_bytes_slow(const char *text, size_t n);
 // out_next was read is still in the buffer while the count is unchanged.
 extern uint32_t out_resets;
 inline void out_bytes(const char *text, size_t n) {
-  if (n <= static_cast<size_t>(out_room_end - out_next)) {
+  size_t room = static_cast<size_t>(out_room_end - out_next);
+  if (n <= 16 && room >= 16) {
+    // A short text in two overlapping fixed-size copies, without a call.
+    char *d = out_next;
+    if (n >= 8) {
+      memcpy(d, text, 8);
+      memcpy(d + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+      memcpy(d, text, 4);
+      memcpy(d + n - 4, text + n - 4, 4);
+    } else if (n != 0) {
+      d[0] = text[0];
+      d[n - 1] = text[n - 1];
+      d[n / 2] = text[n / 2];
+    }
+    out_next = d + n;
+  } else if (n <= room) {
     memcpy(out_next, text, n);
     out_next += n;
   } else {
@@ -381,6 +400,7 @@ struct Instruction {
   uint32_t offset;      // of the opcode byte, or of the wide prefix
   uint32_t length;      // of the whole instruction, prefix included
   const char *name;     // mnemonic of opcode
+  uint8_t name_length;  // strlen(name)
   uint8_t opcode;       // for a wide form, the modified opcode
   OperandKind kind;     // never KIND_WIDE; a wide form without operands: NONE
   bool wide;            // the wide prefix came first
@@ -469,11 +489,21 @@ void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
 template <typename Render>
 inline void showRendered(ClassFile *cf, RenderForm form, uint32_t index,
                          Render render) {
-  const RenderedText *table = cf->rendered[form];
-  if (table != nullptr && index < cf->constant_pool_count &&
-      table[index].text != nullptr && cf->rendered_options == options) {
-    out_bytes(table[index].text, table[index].length);
+  if (cf == nullptr) {
+    render();
     return;
+  }
+  RenderedText *const *chunks = cf->rendered[form];
+  if (chunks != nullptr && index < cf->constant_pool_count &&
+      cf->rendered_options == options) {
+    const RenderedText *chunk = chunks[index >> RENDER_CHUNK_BITS];
+    if (chunk != nullptr) {
+      const RenderedText &t = chunk[index & (RENDER_CHUNK - 1)];
+      if (t.text != nullptr) {
+        out_bytes(t.text, t.length);
+        return;
+      }
+    }
   }
   const char *start = out_next;
   uint32_t resets = out_resets;
