@@ -51,6 +51,12 @@ static constexpr auto plain_bytes = [] {
 }();
 static_assert(plain_bytes['a'] && plain_bytes[0x7F] && !plain_bytes['/'] &&
               !plain_bytes[0] && !plain_bytes[0x80]);
+// The same with '/', for text outside the display form.
+static constexpr auto plain_bytes_with_slash = [] {
+  std::array<bool, 256> table = plain_bytes;
+  table['/'] = true;
+  return table;
+}();
 
 void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
@@ -75,17 +81,20 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       }
     }
   }
+  const bool *plain =
+      sourceForm ? plain_bytes.data() : plain_bytes_with_slash.data();
   while (left > 0) {
     unsigned char c = *p;
     if (c == '\0') // never past the stored text
       return;
-    if (plain_bytes[c] || (c == '/' && !sourceForm)) {
+    if (plain[c]) {
       // A run of bytes that need no escape goes out in one write.
       const unsigned char *run = p;
-      do {
+      const unsigned char *end = p + left;
+      do
         p++;
-        left--;
-      } while (left > 0 && (plain_bytes[*p] || (*p == '/' && !sourceForm)));
+      while (p != end && plain[*p]);
+      left -= static_cast<unsigned>(p - run);
       out_bytes(reinterpret_cast<const char *>(run),
                 static_cast<size_t>(p - run));
       continue;

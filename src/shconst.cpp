@@ -50,9 +50,12 @@ void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
 
 void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm) {
   showRendered(cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
-    const char *text = cp_utf8(cf, index);
-    if (text != nullptr)
-      showUtf8(text, sourceForm);
+    // The stored length bounds the text like its NUL does: the text stops
+    // at its first NUL either way.
+    const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
+    if (e != nullptr && e->bytes != nullptr)
+      _showUtf8(reinterpret_cast<const char *>(e->bytes), e->length,
+                sourceForm);
   });
 }
 
