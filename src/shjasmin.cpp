@@ -41,9 +41,17 @@ static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
                [&] { renderMemberRef(cf, index, blank); });
 }
 
+// The number of the label at offset (as getLabel finds it), or 0.
+static inline int labelNumber(uint32_t offset) {
+  const uint32_t *first = labels;
+  const uint32_t *end = labels + num_labels;
+  const uint32_t *at = std::lower_bound(first, end, offset);
+  return at != end && *at == offset ? static_cast<int>(at - first) + 1 : 0;
+}
+
 static void showLabel(uint32_t offset) {
   out_str("Label");
-  out_u(getLabel(labels, num_labels, offset));
+  out_u(static_cast<uint32_t>(labelNumber(offset)));
 }
 
 // The walk asks for the directives of each instruction offset in ascending
@@ -94,6 +102,12 @@ template <typename Row>
 static void sortRows(SortedRowCursor &c, const Row *rows, uint16_t count) {
   for (uint32_t i = 0; i < count; i++)
     c.order[i] = static_cast<uint16_t>(i);
+  // Most tables come in start_pc order already.
+  bool sorted = true;
+  for (uint32_t i = 1; i < count && sorted; i++)
+    sorted = rows[i - 1].start_pc <= rows[i].start_pc;
+  if (sorted)
+    return;
   std::stable_sort(c.order, c.order + count, [rows](uint16_t a, uint16_t b) {
     return rows[a].start_pc < rows[b].start_pc;
   });
@@ -211,7 +225,7 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     out_str(" from ");
     showLabel(e->start_pc);
     out_str(" to Label");
-    out_u(getLabel(labels, num_labels, e->end_pc));
+    out_u(static_cast<uint32_t>(labelNumber(e->end_pc)));
     out_str(" using ");
     showLabel(e->handler_pc);
     out_char('\n');
