@@ -587,9 +587,12 @@ static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
   if (int rc = step(get_unsigned_dword(c, &length)); rc != ERR_NONE)
     return rc;
 
-  AttributeInfo *a = arenaArray<AttributeInfo>(cf, 1);
+  // One record, cleared in place (no call for a fixed size).
+  AttributeInfo *a =
+      static_cast<AttributeInfo *>(arenaRaw(cf, sizeof(AttributeInfo)));
   if (a == nullptr)
     return ERR_NO_MEMORY;
+  *a = AttributeInfo{};
   *slot = a;
   a->attribute_name_index = name_index;
   a->attribute_length = length;

@@ -396,7 +396,7 @@ void showClassFile_default(ClassFile *cf) {
 // ---------------------------------------------------------------------------
 // The default bytecode listing.
 
-static void renderOpConstant(ClassFile *cf, uint16_t index) {
+void showOpConstant(ClassFile *cf, uint16_t index) {
   static const char *const words[13] = {
       nullptr,       "\"",     nullptr,   "Int ",
       "Float ",      "Long ",  "Double ", "Class ",
@@ -418,9 +418,10 @@ static void renderOpConstant(ClassFile *cf, uint16_t index) {
   out_char('>');
 }
 
-void showOpConstant(ClassFile *cf, uint16_t index) {
+// An operand of the code listing: rendered once per model and index.
+static void showOperandConstant(ClassFile *cf, uint16_t index) {
   showRendered(cf, RENDER_OP_CONSTANT, index,
-               [&] { renderOpConstant(cf, index); });
+               [&] { showOpConstant(cf, index); });
 }
 
 void showNewarrayType(uint8_t type) {
@@ -468,7 +469,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_str(" #");
       out_u(in.index);
       out_char(' ');
-      showOpConstant(cf, in.index);
+      showOperandConstant(cf, in.index);
       if (in.kind == KIND_INVOKEDYNAMIC && in.filler != 0) {
         out_str(" reserved val: \\x");
         out_hex2(in.filler >> 8);
@@ -501,7 +502,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_str(in.count == 1 ? " arg) #" : " args) #");
       out_u(in.index);
       out_char(' ');
-      showOpConstant(cf, in.index);
+      showOperandConstant(cf, in.index);
       out_str(" reserved val: \\x");
       out_hex2(in.filler);
       break;
@@ -512,7 +513,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_str(" dim ");
       out_u(in.count);
       out_char(' ');
-      showOpConstant(cf, in.index);
+      showOperandConstant(cf, in.index);
       break;
     case KIND_TABLESWITCH:
       out_char(' ');

@@ -13,7 +13,7 @@ static void showClassName(ClassFile *cf, uint16_t index) {
 
 // " class/name descriptor" (blank = true) or " class/namedescriptor" of a
 // field or method reference.
-static void renderMemberRef(ClassFile *cf, uint16_t index, bool blank) {
+static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   out_char(' ');
   const ConstantPoolEntry *e = nullptr;
   if (index < cf->constant_pool_count) {
@@ -36,22 +36,16 @@ static void renderMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   showConstantUtf8(cf, nt->descriptor_index, 0);
 }
 
-static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
-  showRendered(cf, blank ? RENDER_MEMBER_BLANK : RENDER_MEMBER, index,
-               [&] { renderMemberRef(cf, index, blank); });
-}
-
-// The number of the label at offset (as getLabel finds it), or 0.
-static inline int labelNumber(uint32_t offset) {
-  const uint32_t *first = labels;
-  const uint32_t *end = labels + num_labels;
-  const uint32_t *at = std::lower_bound(first, end, offset);
-  return at != end && *at == offset ? static_cast<int>(at - first) + 1 : 0;
-}
-
 static void showLabel(uint32_t offset) {
   out_str("Label");
-  out_u(static_cast<uint32_t>(labelNumber(offset)));
+  out_u(getLabel(labels, num_labels, offset));
+}
+
+// A member reference of the code listing: rendered once per model, index
+// and form.
+static void showMemberRefOnce(ClassFile *cf, uint16_t index, bool blank) {
+  showRendered(cf, blank ? RENDER_MEMBER_BLANK : RENDER_MEMBER, index,
+               [&] { showMemberRef(cf, index, blank); });
 }
 
 // The walk asks for the directives of each instruction offset in ascending
@@ -225,7 +219,7 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     out_str(" from ");
     showLabel(e->start_pc);
     out_str(" to Label");
-    out_u(static_cast<uint32_t>(labelNumber(e->end_pc)));
+    out_u(getLabel(labels, num_labels, e->end_pc));
     out_str(" using ");
     showLabel(e->handler_pc);
     out_char('\n');
@@ -270,7 +264,7 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       out_str(":\n");
     }
     out_str("    ");
-    out_bytes(in.name, in.name_length);
+    out_str(in.name);
     switch (in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
@@ -289,10 +283,10 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       out_char(' ');
       showClassName(cf, in.index);
       break;
-    case KIND_FIELD: showMemberRef(cf, in.index, true); break;
-    case KIND_METHOD: showMemberRef(cf, in.index, false); break;
+    case KIND_FIELD: showMemberRefOnce(cf, in.index, true); break;
+    case KIND_METHOD: showMemberRefOnce(cf, in.index, false); break;
     case KIND_INVOKEINTERFACE: // the last operand byte is not shown
-      showMemberRef(cf, in.index, false);
+      showMemberRefOnce(cf, in.index, false);
       out_char(' ');
       out_u(in.count);
       break;
