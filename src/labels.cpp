@@ -4,17 +4,20 @@
 #include "vorpex.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 uint32_t *labels;
 int num_labels;
 
 // One walk serves both the count and the collection, so the two can never
-// disagree: with table null it only counts.
-static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
+// disagree: it returns the count and writes the first `room` offsets to
+// table (none when table is null).
+static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table,
+                         size_t room = SIZE_MAX) {
   int n = 0;
   auto add = [&](uint32_t offset) {
-    if (table != nullptr)
+    if (table != nullptr && static_cast<size_t>(n) < room)
       table[n] = offset;
     n++;
   };
@@ -59,35 +62,27 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
   return n;
 }
 
-// Room for every label of a body without counting them first: each
-// instruction names at most as many offsets as it has bytes (a branch
-// three bytes for one, a switch four or more per row), an exception row
-// three and a local-variable row two.
-static size_t labelBound(const ClassFile *cf, const AttributeInfo *code) {
-  size_t bound = size_t{code->code_length} + 3u * code->exception_table_length;
-  if (options & OPT_LVT)
-    if (const AttributeInfo *lvt = findAttribute(
-            cf, code->attributes, code->attributes_count, "LocalVariableTable"))
-      bound += 2u * lvt->local_variable_table_length;
-  return bound;
-}
-
 int buildLabels(ClassFile *cf, AttributeInfo *code) {
+  // The table grows to the most labels a body has had; a body with more
+  // is walked a second time once the table has grown.
   static uint32_t *room;
   static size_t room_size;
-  size_t bound = labelBound(cf, code);
-  if (bound > room_size) {
+  int n = collectLabels(cf, code, room, room_size);
+  if (static_cast<size_t>(n) > room_size) {
+    size_t size = static_cast<size_t>(n);
+    if (size < 2 * room_size)
+      size = 2 * room_size;
     uint32_t *grown =
-        static_cast<uint32_t *>(realloc(room, bound * sizeof *room));
+        static_cast<uint32_t *>(realloc(room, size * sizeof *room));
     if (grown == nullptr) {
       labels = nullptr;
       num_labels = 0;
       return ERR_NO_MEMORY;
     }
     room = grown;
-    room_size = bound;
+    room_size = size;
+    n = collectLabels(cf, code, room, room_size);
   }
-  int n = collectLabels(cf, code, room);
   std::sort(room, room + n);
   labels = room;
   num_labels =

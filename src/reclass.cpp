@@ -81,7 +81,15 @@ static void *arenaRaw(ClassFile *cf, size_t n) {
   size_t need = ((n + 7) & ~size_t{7}) + REDZONE;
   ArenaBlock *b = cf->arena;
   if (b->size - b->used < need) {
-    size_t size = 2 * b->size > need ? 2 * b->size : need;
+    // A quarter of the first block (sized from the input) at a time, so
+    // that the render cache of a listing, which seldom fills one, takes
+    // little room beyond the model.
+    const ArenaBlock *first = b;
+    while (first->next != nullptr)
+      first = first->next;
+    size_t size = first->size / 4 > FIRST_BLOCK ? first->size / 4 : FIRST_BLOCK;
+    if (size < need)
+      size = need;
     ArenaBlock *grown = newBlock(size);
     if (grown == nullptr)
       return nullptr;
