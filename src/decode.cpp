@@ -331,6 +331,15 @@ int32_t u1tos4(const uint8_t *pos) {
                               (uint32_t{pos[2]} << 8) | pos[3]);
 }
 
+// The length of every mnemonic, so that a walker writes it without strlen.
+static const struct NameLengths {
+  uint8_t of[256];
+  NameLengths() : of() {
+    for (int op = 0; op < 256; op++)
+      of[op] = static_cast<uint8_t>(strlen(opcode_name[op]));
+  }
+} name_lengths;
+
 // The wide prefix: a load, store or ret takes a 16-bit local, iinc a 16-bit
 // local and constant; after any other opcode the prefix and that opcode
 // stand alone, and the bytes after them are instructions of their own.
@@ -347,6 +356,7 @@ static uint32_t decodeWide(bool later, const uint8_t *p, uint32_t remaining,
     return 0;
   out->opcode = m;
   out->name = opcodeName(m, later);
+  out->name_length = static_cast<uint8_t>(strlen(out->name));
   out->wide = true;
   if (length == 2) {
     kind = KIND_NONE;
@@ -391,31 +401,9 @@ static uint32_t decodeSwitch(const uint8_t *p, uint32_t offset,
   return out->length;
 }
 
-uint32_t decodeInstruction(const ClassFile *cf, const uint8_t *code,
-                           uint32_t code_length, uint32_t offset,
-                           Instruction *out) {
-  out->length = 0;
-  if (offset >= code_length)
-    return 0;
-  const uint8_t *p = code + offset;
-  uint32_t remaining = code_length - offset;
-  uint8_t op = p[0];
-  bool later = cf->later_kinds;
-  OperandKind kind = operand_kind[op];
-  if (kind == KIND_INVOKEDYNAMIC && !later)
-    kind = KIND_NONE;
-  out->offset = offset;
-  out->opcode = op;
-  out->name = opcodeName(op, later);
-  out->kind = kind;
-  out->wide = false;
-  if (kind == KIND_WIDE)
-    return decodeWide(later, p, remaining, out);
-  if (kind == KIND_TABLESWITCH || kind == KIND_LOOKUPSWITCH)
-    return decodeSwitch(p, offset, remaining, out);
-  uint32_t length = kind_length[kind];
-  if (length > remaining)
-    return 0;
+// The operands of an instruction of a fixed-length kind.
+static inline void readFixedOperands(OperandKind kind, const uint8_t *p,
+                                     uint32_t offset, Instruction *out) {
   switch (kind) {
   case KIND_S1: out->value = static_cast<int8_t>(p[1]); break;
   case KIND_S2: out->value = u1tos2(p + 1); break;
@@ -452,6 +440,68 @@ uint32_t decodeInstruction(const ClassFile *cf, const uint8_t *code,
     break;
   default: break;
   }
+}
+
+// Any instruction, also a cut-off one, a switch, a wide form and 0xBA.
+__attribute__((noinline)) static uint32_t
+decodeAny(const ClassFile *cf, const uint8_t *code, uint32_t code_length,
+          uint32_t offset, Instruction *out) {
+  out->length = 0;
+  if (offset >= code_length)
+    return 0;
+  const uint8_t *p = code + offset;
+  uint32_t remaining = code_length - offset;
+  uint8_t op = p[0];
+  bool later = cf->later_kinds;
+  OperandKind kind = operand_kind[op];
+  if (kind == KIND_INVOKEDYNAMIC && !later)
+    kind = KIND_NONE;
+  out->offset = offset;
+  out->opcode = op;
+  if (op == 0xBA) {
+    out->name = opcodeName(op, later);
+    out->name_length = static_cast<uint8_t>(strlen(out->name));
+  } else {
+    out->name = opcode_name[op];
+    out->name_length = name_lengths.of[op];
+  }
+  out->kind = kind;
+  out->wide = false;
+  if (kind == KIND_WIDE)
+    return decodeWide(later, p, remaining, out);
+  if (kind == KIND_TABLESWITCH || kind == KIND_LOOKUPSWITCH)
+    return decodeSwitch(p, offset, remaining, out);
+  uint32_t length = kind_length[kind];
+  if (length > remaining)
+    return 0;
+  readFixedOperands(kind, p, offset, out);
   out->length = length;
   return length;
+}
+
+// The common case without calls: a whole instruction of a fixed length,
+// not 0xBA (whose meaning depends on the file).
+uint32_t decodeInstruction(const ClassFile *cf, const uint8_t *code,
+                           uint32_t code_length, uint32_t offset,
+                           Instruction *out) {
+  if (offset < code_length) {
+    const uint8_t *p = code + offset;
+    uint8_t op = p[0];
+    OperandKind kind = operand_kind[op];
+    uint32_t length = kind_length[kind];
+    // A length of 0 is a kind whose operands give it.
+    if (kind != KIND_INVOKEDYNAMIC && length != 0 &&
+        length <= code_length - offset) {
+      out->offset = offset;
+      out->opcode = op;
+      out->name = opcode_name[op];
+      out->name_length = name_lengths.of[op];
+      out->kind = kind;
+      out->wide = false;
+      readFixedOperands(kind, p, offset, out);
+      out->length = length;
+      return length;
+    }
+  }
+  return decodeAny(cf, code, code_length, offset, out);
 }

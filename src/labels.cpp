@@ -3,17 +3,21 @@
 // sorted and numbered from 1.
 #include "vorpex.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 uint32_t *labels;
 int num_labels;
 
 // One walk serves both the count and the collection, so the two can never
-// disagree: with table null it only counts.
-static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
+// disagree: it returns the count and writes the first `room` offsets to
+// table (none when table is null).
+static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table,
+                         size_t room = SIZE_MAX) {
   int n = 0;
   auto add = [&](uint32_t offset) {
-    if (table != nullptr)
+    if (table != nullptr && static_cast<size_t>(n) < room)
       table[n] = offset;
     n++;
   };
@@ -56,6 +60,34 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
       }
   }
   return n;
+}
+
+int buildLabels(ClassFile *cf, AttributeInfo *code) {
+  // The table grows to the most labels a body has had; a body with more
+  // is walked a second time once the table has grown.
+  static uint32_t *room;
+  static size_t room_size;
+  int n = collectLabels(cf, code, room, room_size);
+  if (static_cast<size_t>(n) > room_size) {
+    size_t size = static_cast<size_t>(n);
+    if (size < 2 * room_size)
+      size = 2 * room_size;
+    uint32_t *grown =
+        static_cast<uint32_t *>(realloc(room, size * sizeof *room));
+    if (grown == nullptr) {
+      labels = nullptr;
+      num_labels = 0;
+      return ERR_NO_MEMORY;
+    }
+    room = grown;
+    room_size = size;
+    n = collectLabels(cf, code, room, room_size);
+  }
+  std::sort(room, room + n);
+  labels = room;
+  num_labels =
+      static_cast<int>(removeDuplicateLabels(room, static_cast<unsigned>(n)));
+  return ERR_NONE;
 }
 
 int scanForLabels(ClassFile *cf, AttributeInfo *code) {

@@ -45,6 +45,7 @@ void out_write(const char *text, size_t n) {
 }
 
 void out_reset() {
+  out_resets++;
   out_next = out_buffer;
   out_room_end = out_line_mode ? out_buffer : out_buffer_end;
 }
@@ -93,10 +94,21 @@ inline char *decimalBefore(char *end, uint64_t v) {
   return end;
 }
 
+// Most numbers in a listing are small: the test stops at the first bound
+// above v.
 inline unsigned decimalDigits(uint32_t v) {
-  return 1u + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) +
-         (v >= 100000) + (v >= 1000000) + (v >= 10000000) + (v >= 100000000) +
-         (v >= 1000000000);
+  if (v < 10)
+    return 1;
+  if (v < 100)
+    return 2;
+  if (v < 1000)
+    return 3;
+  if (v < 10000)
+    return 4;
+  unsigned n = 5;
+  for (uint32_t bound = 100000; n < 10 && v >= bound; bound *= 10)
+    n++;
+  return n;
 }
 
 // Magnitude of v, with '-' in front when negative, right-aligned in width
@@ -149,6 +161,7 @@ inline void radixDigits(unsigned v, unsigned shift, unsigned width) {
 } // namespace
 
 char *out_next = out_buffer;
+uint32_t out_resets;
 char *out_room_end = out_buffer + OUT_SIZE;
 
 void out_init(int fd) {

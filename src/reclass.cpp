@@ -81,7 +81,15 @@ static void *arenaRaw(ClassFile *cf, size_t n) {
   size_t need = ((n + 7) & ~size_t{7}) + REDZONE;
   ArenaBlock *b = cf->arena;
   if (b->size - b->used < need) {
-    size_t size = 2 * b->size > need ? 2 * b->size : need;
+    // A quarter of the first block (sized from the input) at a time, so
+    // that the render cache of a listing, which seldom fills one, takes
+    // little room beyond the model.
+    const ArenaBlock *first = b;
+    while (first->next != nullptr)
+      first = first->next;
+    size_t size = first->size / 4 > FIRST_BLOCK ? first->size / 4 : FIRST_BLOCK;
+    if (size < need)
+      size = need;
     ArenaBlock *grown = newBlock(size);
     if (grown == nullptr)
       return nullptr;
@@ -93,6 +101,10 @@ static void *arenaRaw(ClassFile *cf, size_t n) {
   b->used += need;
   UNPOISON(p, n);
   return p;
+}
+
+void *arenaAlloc(ClassFile *cf, size_t n) {
+  return cf->arena != nullptr ? arenaRaw(cf, n) : nullptr;
 }
 
 // count zero-filled elements; count is not 0.
@@ -179,22 +191,52 @@ AttributeInfo *findAttribute(const ClassFile *cf, AttributeInfo *const *list,
                              uint16_t count, const char *name) {
   if (list == nullptr)
     return nullptr;
-  for (uint16_t i = 0; i < count; i++)
-    if (list[i] != nullptr && isAttribute(cf, list[i], name))
+  // As text, the stored name ends at its first NUL: equal to name when its
+  // first n + 1 bytes are, which needs at least n stored bytes.
+  size_t n = strlen(name);
+  for (uint16_t i = 0; i < count; i++) {
+    if (list[i] == nullptr)
+      continue;
+    const ConstantPoolEntry *e =
+        cp_entry(cf, list[i]->attribute_name_index, CONSTANT_Utf8);
+    if (e != nullptr && e->bytes != nullptr && e->length >= n &&
+        memcmp(e->bytes, name, n + 1) == 0)
       return list[i];
+  }
   return nullptr;
 }
+
+// The entries from *at on, into a pool of slots entries; *at is the slot
+// reached (cleared) when it fails.
+static int readPoolEntries(Cursor *c, ClassFile *cf, size_t slots,
+                           uint32_t *at);
 
 int readConstantPool(Cursor *c, ClassFile *cf) {
   uint16_t count = cf->constant_pool_count;
   // Slot 0 and every slot the bytes left can begin; an entry takes at least
   // three bytes.
-  cf->constant_pool =
-      arenaArray<ConstantPoolEntry>(cf, fitting(c, count - 1u, 3) + 1);
+  size_t slots = fitting(c, count - 1u, 3) + 1;
+  cf->constant_pool = static_cast<ConstantPoolEntry *>(
+      arenaRaw(cf, slots * sizeof(ConstantPoolEntry)));
   if (cf->constant_pool == nullptr)
     return ERR_NO_MEMORY;
-  for (uint32_t i = 1; i < count; i++) {
+  // Each slot is cleared as it is reached; the slots not reached are
+  // cleared when the pool ends early.
+  cf->constant_pool[0] = ConstantPoolEntry{};
+  uint32_t i = 1;
+  int rc = readPoolEntries(c, cf, slots, &i);
+  if (rc != ERR_NONE && i + 1 < slots)
+    memset(static_cast<void *>(&cf->constant_pool[i + 1]), 0,
+           (slots - i - 1) * sizeof(ConstantPoolEntry));
+  return rc;
+}
+
+static int readPoolEntries(Cursor *c, ClassFile *cf, size_t slots,
+                           uint32_t *at) {
+  uint16_t count = cf->constant_pool_count;
+  for (uint32_t &i = *at; i < count; i++) {
     ConstantPoolEntry *e = &cf->constant_pool[i];
+    *e = ConstantPoolEntry{};
     if (int rc = step(get_unsigned_byte(c, &e->tag)); rc != ERR_NONE)
       return rc;
     int rc = ERR_NONE;
@@ -228,6 +270,8 @@ int readConstantPool(Cursor *c, ClassFile *cf) {
       e->long_value = static_cast<int64_t>((uint64_t{high} << 32) | low);
       // The format leaves the next slot empty; in the last slot there is
       // no next one.
+      if (i + 1 < slots)
+        cf->constant_pool[i + 1] = ConstantPoolEntry{};
       i++;
       break;
     }
@@ -551,9 +595,12 @@ static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
   if (int rc = step(get_unsigned_dword(c, &length)); rc != ERR_NONE)
     return rc;
 
-  AttributeInfo *a = arenaArray<AttributeInfo>(cf, 1);
+  // One record, cleared in place (no call for a fixed size).
+  AttributeInfo *a =
+      static_cast<AttributeInfo *>(arenaRaw(cf, sizeof(AttributeInfo)));
   if (a == nullptr)
     return ERR_NO_MEMORY;
+  *a = AttributeInfo{};
   *slot = a;
   a->attribute_name_index = name_index;
   a->attribute_length = length;

@@ -51,6 +51,12 @@ static constexpr auto plain_bytes = [] {
 }();
 static_assert(plain_bytes['a'] && plain_bytes[0x7F] && !plain_bytes['/'] &&
               !plain_bytes[0] && !plain_bytes[0x80]);
+// The same with '/', for text outside the display form.
+static constexpr auto plain_bytes_with_slash = [] {
+  std::array<bool, 256> table = plain_bytes;
+  table['/'] = true;
+  return table;
+}();
 
 void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
@@ -75,17 +81,20 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       }
     }
   }
+  const bool *plain =
+      sourceForm ? plain_bytes.data() : plain_bytes_with_slash.data();
   while (left > 0) {
     unsigned char c = *p;
     if (c == '\0') // never past the stored text
       return;
-    if (plain_bytes[c] || (c == '/' && !sourceForm)) {
+    if (plain[c]) {
       // A run of bytes that need no escape goes out in one write.
       const unsigned char *run = p;
-      do {
+      const unsigned char *end = p + left;
+      do
         p++;
-        left--;
-      } while (left > 0 && (plain_bytes[*p] || (*p == '/' && !sourceForm)));
+      while (p != end && plain[*p]);
+      left -= static_cast<unsigned>(p - run);
       out_bytes(reinterpret_cast<const char *>(run),
                 static_cast<size_t>(p - run));
       continue;
@@ -170,7 +179,7 @@ static bool isTypeLetter(char c) {
   return c != '\0' && strchr("BCDFIJLSZ", c) != nullptr;
 }
 
-void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
+static void renderDescriptorNoArgs(ClassFile *cf, uint16_t index) {
   const char *text = cp_utf8(cf, index);
   if (text == nullptr)
     return;
@@ -197,7 +206,12 @@ void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
   }
 }
 
-void showDescriptorArgs(ClassFile *cf, uint16_t index) {
+void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
+  showRendered(cf, RENDER_DESCRIPTOR_TYPE, index,
+               [&] { renderDescriptorNoArgs(cf, index); });
+}
+
+static void renderDescriptorArgs(ClassFile *cf, uint16_t index) {
   const char *p = cp_utf8(cf, index);
   if (p == nullptr || *p == '\0')
     return;
@@ -219,6 +233,11 @@ void showDescriptorArgs(ClassFile *cf, uint16_t index) {
       break;
     p++;
   }
+}
+
+void showDescriptorArgs(ClassFile *cf, uint16_t index) {
+  showRendered(cf, RENDER_DESCRIPTOR_ARGS, index,
+               [&] { renderDescriptorArgs(cf, index); });
 }
 
 // ---------------------------------------------------------------------------
@@ -440,6 +459,12 @@ void showOpConstant(ClassFile *cf, uint16_t index) {
   out_char('>');
 }
 
+// An operand of the code listing: rendered once per model and index.
+static void showOperandConstant(ClassFile *cf, uint16_t index) {
+  showRendered(cf, RENDER_OP_CONSTANT, index,
+               [&] { showOpConstant(cf, index); });
+}
+
 void showNewarrayType(uint8_t type) {
   static const char *const types[8] = {" boolean", " char", " float",
                                        " double",  " byte", " short",
@@ -466,7 +491,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_u5(offset + 1);
       out_char(' ');
     }
-    out_str(in.name);
+    out_bytes(in.name, in.name_length);
     switch (in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
@@ -485,7 +510,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_str(" #");
       out_u(in.index);
       out_char(' ');
-      showOpConstant(cf, in.index);
+      showOperandConstant(cf, in.index);
       if (in.kind == KIND_INVOKEDYNAMIC && in.filler != 0) {
         out_str(" reserved val: \\x");
         out_hex2(in.filler >> 8);
@@ -518,7 +543,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_str(in.count == 1 ? " arg) #" : " args) #");
       out_u(in.index);
       out_char(' ');
-      showOpConstant(cf, in.index);
+      showOperandConstant(cf, in.index);
       out_str(" reserved val: \\x");
       out_hex2(in.filler);
       break;
@@ -529,7 +554,7 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_str(" dim ");
       out_u(in.count);
       out_char(' ');
-      showOpConstant(cf, in.index);
+      showOperandConstant(cf, in.index);
       break;
     case KIND_TABLESWITCH:
       out_char(' ');

@@ -7,10 +7,56 @@
 // Every index is checked: an index outside the pool, or one naming an entry
 // of another kind than the renderer expects, writes nothing.
 
+// Keeps the text written since start (when the buffer has not started
+// again meanwhile) as the rendering of (form, index). Texts rendered under
+// another option word are dropped first. Without memory nothing is kept.
+void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
+                      const char *start, uint32_t resets) {
+  if (resets != out_resets || index >= cf->constant_pool_count ||
+      cf->arena == nullptr)
+    return;
+  if (cf->rendered_options != options) {
+    for (RenderedText **&chunks : cf->rendered)
+      chunks = nullptr;
+    cf->rendered_options = options;
+  }
+  RenderedText **&chunks = cf->rendered[form];
+  if (chunks == nullptr) {
+    size_t bytes = sizeof(RenderedText *) *
+                   ((cf->constant_pool_count >> RENDER_CHUNK_BITS) + 1);
+    chunks = static_cast<RenderedText **>(arenaAlloc(cf, bytes));
+    if (chunks == nullptr)
+      return;
+    memset(static_cast<void *>(chunks), 0, bytes);
+  }
+  RenderedText *&chunk = chunks[index >> RENDER_CHUNK_BITS];
+  if (chunk == nullptr) {
+    size_t bytes = sizeof(RenderedText) * RENDER_CHUNK;
+    chunk = static_cast<RenderedText *>(arenaAlloc(cf, bytes));
+    if (chunk == nullptr)
+      return;
+    memset(static_cast<void *>(chunk), 0, bytes);
+  }
+  size_t n = static_cast<size_t>(out_next - start);
+  static const char empty[1] = "";
+  char *text = n == 0 ? nullptr : static_cast<char *>(arenaAlloc(cf, n));
+  if (n != 0 && text == nullptr)
+    return;
+  if (n != 0)
+    memcpy(text, start, n);
+  chunk[index & (RENDER_CHUNK - 1)] = {n != 0 ? text : empty,
+                                       static_cast<uint32_t>(n)};
+}
+
 void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm) {
-  const char *text = cp_utf8(cf, index);
-  if (text != nullptr)
-    showUtf8(text, sourceForm);
+  showRendered(cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
+    // The stored length bounds the text like its NUL does: the text stops
+    // at its first NUL either way.
+    const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
+    if (e != nullptr && e->bytes != nullptr)
+      _showUtf8(reinterpret_cast<const char *>(e->bytes), e->length,
+                sourceForm);
+  });
 }
 
 void showConstantClass(ClassFile *cf, uint16_t index) {

@@ -99,6 +99,13 @@ static void showLabel(uint32_t offset) {
   out_u(getLabel(labels, num_labels, offset));
 }
 
+// A member reference of the code listing: rendered once per model, index
+// and form.
+static void showMemberRefOnce(ClassFile *cf, uint16_t index, bool blank) {
+  showRendered(cf, blank ? RENDER_MEMBER_BLANK : RENDER_MEMBER, index,
+               [&] { showMemberRef(cf, index, blank); });
+}
+
 // The walk asks for the directives of each instruction offset in ascending
 // order, so each table is read through a cursor that only moves forward:
 // listing a body costs one pass over each table, not one per instruction.
@@ -108,6 +115,7 @@ struct RowCursor {
   const AttributeInfo *code = nullptr; // the body it serves
   long last = -1;                      // the offset asked about last
   uint32_t next = 0;                   // first row not yet passed
+  uint32_t next_pc = 0;                // no row is written before this offset
 };
 // Line and local-variable rows are read in start_pc order.
 struct SortedRowCursor : RowCursor {
@@ -124,6 +132,13 @@ static constexpr uint32_t NOT_WRITTEN = UINT32_MAX;
 static SortedRowCursor lines, locals;
 static CatchCursor catches;
 
+// False when a call for offset x would write nothing and only pass over
+// rows before x: the cursor serves this body and its next row comes later.
+static inline bool due(const RowCursor &c, const AttributeInfo *code,
+                       uint32_t x) {
+  return c.code != code || c.next_pc <= x;
+}
+
 // True when the cursor had to start again for this call.
 static bool restart(RowCursor &c, const AttributeInfo *code, int offset) {
   bool again = c.code != code || offset <= c.last;
@@ -139,6 +154,12 @@ template <typename Row>
 static void sortRows(SortedRowCursor &c, const Row *rows, uint16_t count) {
   for (uint32_t i = 0; i < count; i++)
     c.order[i] = static_cast<uint16_t>(i);
+  // Most tables come in start_pc order already.
+  bool sorted = true;
+  for (uint32_t i = 1; i < count && sorted; i++)
+    sorted = rows[i - 1].start_pc <= rows[i].start_pc;
+  if (sorted)
+    return;
   std::stable_sort(c.order, c.order + count, [rows](uint16_t a, uint16_t b) {
     return rows[a].start_pc < rows[b].start_pc;
   });
@@ -153,8 +174,10 @@ void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
       sortRows(c, c.table->line_number_table,
                c.table->line_number_table_length);
   }
-  if (c.table == nullptr)
+  if (c.table == nullptr) {
+    c.next_pc = UINT32_MAX;
     return;
+  }
   const LineNumberEntry *rows = c.table->line_number_table;
   uint32_t count = c.table->line_number_table_length;
   // Rows at offsets where no instruction starts are passed over unwritten.
@@ -165,6 +188,7 @@ void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     out_u(rows[c.order[c.next]].line_number);
     out_char('\n');
   }
+  c.next_pc = c.next < count ? rows[c.order[c.next]].start_pc : UINT32_MAX;
 }
 
 void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
@@ -177,8 +201,10 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
       sortRows(c, c.table->local_variable_table,
                c.table->local_variable_table_length);
   }
-  if (c.table == nullptr)
+  if (c.table == nullptr) {
+    c.next_pc = UINT32_MAX;
     return;
+  }
   const LocalVariableEntry *rows = c.table->local_variable_table;
   uint32_t count = c.table->local_variable_table_length;
   while (c.next < count && rows[c.order[c.next]].start_pc < offset)
@@ -197,6 +223,7 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
     showLabel(uint32_t{e->start_pc} + e->length);
     out_char('\n');
   }
+  c.next_pc = c.next < count ? rows[c.order[c.next]].start_pc : UINT32_MAX;
 }
 
 // The assembler keeps .catch lines in the order it reads them, and the first
@@ -255,25 +282,20 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
     showLabel(e->handler_pc);
     out_char('\n');
   }
+  c.next_pc =
+      c.next < code->exception_table_length ? c.place[c.next] : UINT32_MAX;
 }
 
 int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
   // A new body may sit where a freed one was: no cursor may take it for its
   // own.
   lines.code = locals.code = catches.code = nullptr;
-  num_labels = scanForLabels(cf, code);
-  if (num_labels != 0) {
-    labels = static_cast<uint32_t *>(
-        calloc(static_cast<size_t>(num_labels), sizeof *labels));
-    if (labels == nullptr) {
-      num_labels = 0;
-      return ERR_NO_MEMORY;
-    }
-    num_labels = insertLabels(cf, code, labels);
-  }
+  if (int rc = buildLabels(cf, code); rc != ERR_NONE)
+    return rc;
 
   Instruction in;
   uint32_t x = 0;
+  int next_label = 0;
   // The body ends after the last whole instruction, as in the default
   // listing. A wide form is listed under the name of the opcode it modifies,
   // with the directives and label of the prefix's offset.
@@ -284,14 +306,19 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       break;
     if (x != 0)
       out_char('\n');
-    if (options & OPT_LNT)
+    // A table is consulted only where its next row may be due.
+    if ((options & OPT_LNT) && due(lines, code, x))
       printLineNumberTableEntry(cf, code, static_cast<int>(x));
-    if (options & OPT_LVT)
+    if ((options & OPT_LVT) && due(locals, code, x))
       printLocalVariableTableEntry(cf, code, static_cast<int>(x));
-    printExceptionTableEntry(cf, code, static_cast<int>(x));
-    if (int n = getLabel(labels, num_labels, x); n != 0) {
+    if (due(catches, code, x))
+      printExceptionTableEntry(cf, code, static_cast<int>(x));
+    // The labels are sorted and x only grows: a cursor finds x's label.
+    while (next_label < num_labels && labels[next_label] < x)
+      next_label++;
+    if (next_label < num_labels && labels[next_label] == x) {
       out_str("Label");
-      out_u(static_cast<uint32_t>(n));
+      out_u(static_cast<uint32_t>(next_label + 1));
       out_str(":\n");
     }
     // The bare mnemonic is refused by the assembler, which then writes no
@@ -321,10 +348,10 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
       out_char(' ');
       showClassName(cf, in.index);
       break;
-    case KIND_FIELD: showMemberRef(cf, in.index, true); break;
-    case KIND_METHOD: showMemberRef(cf, in.index, false); break;
+    case KIND_FIELD: showMemberRefOnce(cf, in.index, true); break;
+    case KIND_METHOD: showMemberRefOnce(cf, in.index, false); break;
     case KIND_INVOKEINTERFACE: // the last operand byte is not shown
-      showMemberRef(cf, in.index, false);
+      showMemberRefOnce(cf, in.index, false);
       out_char(' ');
       out_u(in.count);
       break;
@@ -383,8 +410,6 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     out_u(n);
     out_char(':');
   }
-  if (num_labels != 0)
-    free(labels);
   labels = nullptr;
   num_labels = 0;
   return ERR_NONE;

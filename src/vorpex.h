@@ -155,6 +155,25 @@ struct FieldInfo {
 };
 typedef FieldInfo MethodInfo;
 
+// The render cache: text a renderer wrote for one pool index, kept per
+// form in the model's arena, so that a constant named again is one copy.
+enum RenderForm {
+  RENDER_OP_CONSTANT,     // showOpConstant: "<Method ...>"
+  RENDER_UTF8,            // showConstantUtf8, display form off
+  RENDER_UTF8_DISPLAY,    // showConstantUtf8, display form on
+  RENDER_DESCRIPTOR_TYPE, // showDescriptorNoArgs
+  RENDER_DESCRIPTOR_ARGS, // showDescriptorArgs
+  RENDER_MEMBER,          // the Jasmin " class/namedescriptor"
+  RENDER_MEMBER_BLANK,    // the Jasmin " class/name descriptor"
+  RENDER_FORMS
+};
+struct RenderedText {
+  const char *text; // null until rendered
+  uint32_t length;
+};
+constexpr unsigned RENDER_CHUNK_BITS = 6;
+constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
+
 struct ClassFile {
   bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
   uint32_t magic;
@@ -176,6 +195,11 @@ struct ClassFile {
   // Where every record and array of this model lives; freeClassFile
   // releases it at once.
   struct ArenaBlock *arena;
+  // Per form, one entry per pool index in chunks of RENDER_CHUNK (a chunk
+  // is null until an index in it is rendered), and the option word the
+  // texts were rendered under.
+  RenderedText **rendered[RENDER_FORMS];
+  int rendered_options;
 };
 
 // ---------------------------------------------------------------------------
@@ -214,8 +238,27 @@ void diag_char(char c);
 extern char *out_next;
 extern char *out_room_end;
 void out_bytes_slow(const char *text, size_t n);
+// Counts the times the buffer started again (a flush): text written since
+// out_next was read is still in the buffer while the count is unchanged.
+extern uint32_t out_resets;
 inline void out_bytes(const char *text, size_t n) {
-  if (n <= static_cast<size_t>(out_room_end - out_next)) {
+  size_t room = static_cast<size_t>(out_room_end - out_next);
+  if (n <= 16 && room >= 16) {
+    // A short text in two overlapping fixed-size copies, without a call.
+    char *d = out_next;
+    if (n >= 8) {
+      memcpy(d, text, 8);
+      memcpy(d + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+      memcpy(d, text, 4);
+      memcpy(d + n - 4, text + n - 4, 4);
+    } else if (n != 0) {
+      d[0] = text[0];
+      d[n - 1] = text[n - 1];
+      d[n / 2] = text[n / 2];
+    }
+    out_next = d + n;
+  } else if (n <= room) {
     memcpy(out_next, text, n);
     out_next += n;
   } else {
@@ -292,6 +335,9 @@ template <typename T> inline int get_number(Cursor *c, T *v, int width) {
 [[nodiscard]] int readClassData(const uint8_t *data, size_t size,
                                 ClassFile **out);
 void freeClassFile(ClassFile *cf);
+// n bytes from the model's arena (8-aligned, not cleared), or null when
+// there is no memory or the model has no arena.
+void *arenaAlloc(ClassFile *cf, size_t n);
 // The steps, for a model whose arena and counts readClassData has set up.
 [[nodiscard]] int readConstantPool(Cursor *c, ClassFile *cf);
 [[nodiscard]] int readInterfaces(Cursor *c, ClassFile *cf);
@@ -354,6 +400,7 @@ struct Instruction {
   uint32_t offset;      // of the opcode byte, or of the wide prefix
   uint32_t length;      // of the whole instruction, prefix included
   const char *name;     // mnemonic of opcode
+  uint8_t name_length;  // strlen(name)
   uint8_t opcode;       // for a wide form, the modified opcode
   OperandKind kind;     // never KIND_WIDE; a wide form without operands: NONE
   bool wide;            // the wide prefix came first
@@ -435,6 +482,35 @@ void showAttributeLineNumberTable(ClassFile *cf, AttributeInfo *a);
 void showAttributeLocalVariableTable(ClassFile *cf, AttributeInfo *a);
 
 // shconst: constants.
+// Writes the text render writes for (form, index), rendering it once per
+// model: later calls copy the text kept from the first. The text may only
+// depend on the model, the index and the option word.
+void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
+                      const char *start, uint32_t resets);
+template <typename Render>
+inline void showRendered(ClassFile *cf, RenderForm form, uint32_t index,
+                         Render render) {
+  if (cf == nullptr) {
+    render();
+    return;
+  }
+  RenderedText *const *chunks = cf->rendered[form];
+  if (chunks != nullptr && index < cf->constant_pool_count &&
+      cf->rendered_options == options) {
+    const RenderedText *chunk = chunks[index >> RENDER_CHUNK_BITS];
+    if (chunk != nullptr) {
+      const RenderedText &t = chunk[index & (RENDER_CHUNK - 1)];
+      if (t.text != nullptr) {
+        out_bytes(t.text, t.length);
+        return;
+      }
+    }
+  }
+  const char *start = out_next;
+  uint32_t resets = out_resets;
+  render();
+  rememberRendered(cf, form, index, start, resets);
+}
 void showConstant(ClassFile *cf, uint16_t index);
 void showConstantClass(ClassFile *cf, uint16_t index);
 void showConstantFieldref(ClassFile *cf, uint16_t index);
@@ -476,6 +552,10 @@ char *formatFloat(float value, char *buf); // read back as a float
 // labels: the sorted label table of one Jasmin method body.
 extern uint32_t *labels;
 extern int num_labels;
+// Collects, sorts and numbers the labels of code into labels/num_labels in
+// one walk, in a table kept for the next body; ERR_NO_MEMORY when it cannot
+// grow (then there are none).
+int buildLabels(ClassFile *cf, AttributeInfo *code);
 int scanForLabels(ClassFile *cf, AttributeInfo *code);
 int insertLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table);
 int qsort_label_cmp(const void *a, const void *b);
