@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 int get_bytes(Cursor *c, uint8_t *dest, uint32_t count) {
   if (remaining(c) < count) {
@@ -80,6 +81,35 @@ int readStream(FILE *f, const uint8_t **data, size_t *size) {
   }
   if (ferror(f))
     return ERR_READ;
+  *data = in_data;
+  *size = have;
+  return ERR_NONE;
+}
+
+int readFile(int fd, const uint8_t **data, size_t *size) {
+  *data = in_data;
+  *size = 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    return ERR_READ;
+  // A regular file is read at its size straight into the buffer, with no
+  // stream buffer in between; anything else up to its end.
+  size_t want = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+  size_t have = 0;
+  for (;;) {
+    if (have == in_room && !reserve(want > have       ? want + 1
+                                    : in_room < 65536 ? 65536
+                                                      : 2 * in_room))
+      return ERR_NO_MEMORY;
+    ssize_t got = read(fd, in_data + have, in_room - have);
+    if (got < 0)
+      return ERR_READ;
+    have += static_cast<size_t>(got);
+    // A file that shrank meanwhile gives fewer bytes, one that grew is read
+    // as it was.
+    if (got == 0 || (want != 0 && have >= want))
+      break;
+  }
   *data = in_data;
   *size = have;
   return ERR_NONE;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -180,23 +181,24 @@ static bool endsWith(std::string_view name, std::string_view suffix) {
 static void listClassFile(std::string buf) {
   if (!endsWith(buf, ".class"))
     buf += ".class";
-  FILE *in = fopen(buf.c_str(), "rb");
-  if (in == nullptr) {
+  int fd = open(buf.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     reportNamed(err_string[ERR_OPEN], buf);
     return;
   }
-  // One file is open at a time, so one input buffer serves them all.
-  static char in_buffer[1 << 16];
-  setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
+  const uint8_t *data;
+  size_t size;
   ClassFile *cf = nullptr;
-  int rc = readClassFile(in, &cf);
+  int rc = readFile(fd, &data, &size);
+  if (rc == ERR_NONE)
+    rc = readClassData(data, size, &cf);
   if (rc != ERR_NONE) {
     diag("Vorpex: Error: %s\n", err_string[rc]);
     run.failed = true;
   } else {
     listClass(cf, buf, buf, false);
   }
-  if (fclose(in) != 0)
+  if (close(fd) != 0)
     reportNamed(err_string[ERR_CLOSE], buf);
 }
 
