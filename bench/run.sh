@@ -378,7 +378,7 @@ say "  $javap_line"
 if [ -n "$t_javap" ]; then
   say "javap / vorpex: $(ratio "$t_javap" "$t_default") (default), $(ratio "$t_javap" "$t_jasmin") (jasmin)   [target: at least 50]"
 fi
-say "vorpex / floor: $(ratio "$t_default" "$t_floor_default") (default), $(ratio "$t_jasmin" "$t_floor_jasmin") (jasmin)   [aim: 4]"
+say "vorpex / floor: $(ratio "$t_default" "$t_floor_default") (default), $(ratio "$t_jasmin" "$t_floor_jasmin") (jasmin)   [target: at most 3, aim 2]"
 for line in "${arc_lines[@]}"; do say "$line"; done
 say "$mem_line"
 say "$heap_line"
