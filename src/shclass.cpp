@@ -472,6 +472,16 @@ void showNewarrayType(uint8_t type) {
   out_str(type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*");
 }
 
+// One "key: target" line per row of either switch.
+static void showSwitchRows(const Instruction *in) {
+  for (uint32_t r = 0; r < in->rows; r++) {
+    out_str("\n          ");
+    out_d5(switchKey(in, r));
+    out_str(": ");
+    out_u(switchTarget(in, r));
+  }
+}
+
 void showCode(ClassFile *cf, AttributeInfo *code) {
   Instruction in;
   uint32_t offset = 0;
@@ -563,24 +573,14 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
       out_d(in.high);
       out_str(": default=");
       out_u(in.target);
-      for (uint32_t r = 0; r < in.rows; r++) {
-        out_str("\n          ");
-        out_d5(switchKey(&in, r));
-        out_str(": ");
-        out_u(switchTarget(&in, r));
-      }
+      showSwitchRows(&in);
       break;
     case KIND_LOOKUPSWITCH:
       out_char(' ');
       out_d(static_cast<int32_t>(in.rows));
       out_str(" items: default=");
       out_u(in.target);
-      for (uint32_t r = 0; r < in.rows; r++) {
-        out_str("\n          ");
-        out_d5(switchKey(&in, r));
-        out_str(": ");
-        out_u(switchTarget(&in, r));
-      }
+      showSwitchRows(&in);
       break;
     }
     offset += length;
