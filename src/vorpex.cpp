@@ -325,24 +325,24 @@ static bool listArchiveArgument(const std::string &arg) {
   } else if (!isArchiveName(arg)) {
     return false;
   }
-  FILE *in = fopen(path.c_str(), "rb");
-  if (in == nullptr) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     reportNamed(err_string[ERR_OPEN], path);
     return true;
   }
   ArchiveSource src;
-  if (archiveSourceFromFd(fileno(in), &src) == ARC_NONE) {
+  if (archiveSourceFromFd(fd, &src) == ARC_NONE) {
     listArchive(src, path, sel, shown);
-  } else {
+  } else { // a pipe or a device: held whole
     const uint8_t *data;
     size_t size;
-    int rc = readStream(in, &data, &size);
+    int rc = readFile(fd, &data, &size);
     if (rc != ERR_NONE)
       reportNamed(err_string[rc], path);
     else
       listArchive(archiveSourceFromMemory(data, size), path, sel, shown);
   }
-  if (fclose(in) != 0)
+  if (close(fd) != 0)
     reportNamed(err_string[ERR_CLOSE], path);
   return true;
 }
@@ -353,7 +353,7 @@ static bool listArchiveArgument(const std::string &arg) {
 static void listStdin() {
   const uint8_t *data;
   size_t size;
-  int rc = readStream(stdin, &data, &size);
+  int rc = readFile(STDIN_FILENO, &data, &size);
   if (rc == ERR_NONE) {
 #ifdef VORPEX_HAVE_ZLIB
     if (archiveSignature(data, size)) {

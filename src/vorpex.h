@@ -326,8 +326,8 @@ template <typename T> inline int get_number(Cursor *c, T *v, int width) {
 // until the next call): the known size in one read for a regular file,
 // otherwise up to the end. ERR_READ when the stream cannot be read.
 [[nodiscard]] int readStream(FILE *f, const uint8_t **data, size_t *size);
-// The same for a descriptor opened just before (a named file): the size
-// fstat gives in one read, with no stream in between.
+// The same for a descriptor (a named file, standard input): a regular
+// file's size from fstat in one read, with no stream in between.
 [[nodiscard]] int readFile(int fd, const uint8_t **data, size_t *size);
 
 // reclass: the reader and its release. readClassFile reads the stream to
