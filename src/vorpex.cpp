@@ -3,6 +3,7 @@
 #include "outdir.h"
 #ifdef VORPEX_HAVE_ZLIB
 #include "archive.h"
+#include "archname.h"
 #endif
 
 #include <cerrno>
@@ -288,54 +289,12 @@ static void listClassFile(std::string buf) {
 
 #ifdef VORPEX_HAVE_ZLIB
 // ---------------------------------------------------------------------------
-// Archives: an argument ending in one of these suffixes is an archive, and
-// SUFFIX!/ inside an argument separates an archive from an entry or folder
-// in it.
-static const char *const archive_suffixes[] = {".jar", ".zip", ".jmod", ".war",
-                                               ".ear"};
-
-static bool isArchiveName(std::string_view name) {
-  for (const char *suffix : archive_suffixes)
-    if (endsWith(name, suffix))
-      return true;
-  return false;
-}
-
-// Where the first "SUFFIX!/" of arg has its '!', or npos.
-static size_t archiveSplit(std::string_view arg) {
-  size_t best = std::string_view::npos;
-  for (const char *suffix : archive_suffixes) {
-    std::string mark = std::string(suffix) + "!/";
-    size_t at = arg.find(mark);
-    if (at != std::string_view::npos &&
-        (best == std::string_view::npos || at + mark.size() - 2 < best))
-      best = at + mark.size() - 2;
-  }
-  return best;
-}
-
-// What of an archive is listed: every class (whole), the classes under a
-// folder, or one entry by its exact name.
-struct ArchiveSelection {
-  enum { WHOLE, FOLDER, ENTRY } kind;
-  std::string path; // the folder (ends in '/') or the entry's name
-};
-
-static bool selected(const ArchiveSelection &sel, const ArchiveEntry &e) {
-  switch (sel.kind) {
-  case ArchiveSelection::WHOLE: return archiveEntryIsClass(e);
-  case ArchiveSelection::FOLDER:
-    return archiveEntryInFolder(e, sel.path) && archiveEntryIsClass(e);
-  case ArchiveSelection::ENTRY: return archiveEntryNameIs(e, sel.path);
-  }
-  return false;
-}
-
-// Lists the selected entries of the archive in src, headed
-// "NAME!/ENTRY". shown is the argument as the user wrote it (with ".class"
-// appended to a named entry), reported when nothing matches.
+// Archives (archname.h says which arguments name one, and what of it).
+// Lists the entries of the archive in src that path selects (all of them
+// when whole), headed "NAME!/ENTRY". When nothing matches, NAME!/ and the
+// entry or folder path resolved to is reported.
 static void listArchive(const ArchiveSource &src, const std::string &name,
-                        const ArchiveSelection &sel, const std::string &shown) {
+                        bool whole, const std::string &path) {
   Archive a;
   int rc = openArchive(src, &a);
   if (rc != ARC_NONE) {
@@ -344,10 +303,12 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
                                  : name);
     return;
   }
+  ArchiveSelection sel = whole ? ArchiveSelection{ArchiveSelection::WHOLE, ""}
+                               : resolveArchiveSelection(a, path);
   size_t classes = 0, others = 0, nested = 0, matched = 0;
   std::vector<uint8_t> bytes; // one entry's bytes at a time
   for (const ArchiveEntry &e : a.entries) {
-    if (!selected(sel, e)) {
+    if (!archiveSelected(sel, e)) {
       if (sel.kind == ArchiveSelection::ENTRY ||
           (sel.kind == ArchiveSelection::FOLDER &&
            !archiveEntryInFolder(e, sel.path)))
@@ -379,7 +340,7 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
       return;
   }
   if (matched == 0 && sel.kind != ArchiveSelection::WHOLE)
-    reportNamed(err_string[ERR_OPEN], shown);
+    reportNamed(err_string[ERR_OPEN], name + "!/" + sel.path);
   if ((options & OPT_VERBOSE) && sel.kind != ArchiveSelection::ENTRY)
     diag("Archive \"%s\": %zu class entries, %zu other entries skipped, "
          "%zu nested archives not opened\n",
@@ -390,22 +351,13 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
 // stream that is not a regular file (a pipe, a device) is read whole.
 // False when arg names no archive (it is then a class file).
 static bool listArchiveArgument(const std::string &arg) {
-  ArchiveSelection sel{ArchiveSelection::WHOLE, ""};
   std::string path = arg;
-  std::string shown = arg;
+  std::string inside; // what follows "!/"
   size_t bang = archiveSplit(arg);
-  if (bang != std::string::npos) {
+  bool whole = bang == std::string::npos;
+  if (!whole) {
     path = arg.substr(0, bang);
-    sel.path = arg.substr(bang + 2);
-    if (sel.path.empty() || sel.path.back() == '/') {
-      sel.kind = ArchiveSelection::FOLDER;
-    } else {
-      sel.kind = ArchiveSelection::ENTRY;
-      if (!endsWith(sel.path, ".class")) {
-        sel.path += ".class";
-        shown += ".class";
-      }
-    }
+    inside = arg.substr(bang + 2);
   } else if (!isArchiveName(arg)) {
     return false;
   }
@@ -416,7 +368,7 @@ static bool listArchiveArgument(const std::string &arg) {
   }
   ArchiveSource src;
   if (archiveSourceFromFd(fd, &src) == ARC_NONE) {
-    listArchive(src, path, sel, shown);
+    listArchive(src, path, whole, inside);
   } else { // a pipe or a device: held whole
     const uint8_t *data;
     size_t size;
@@ -424,7 +376,7 @@ static bool listArchiveArgument(const std::string &arg) {
     if (rc != ERR_NONE)
       reportNamed(err_string[rc], path);
     else
-      listArchive(archiveSourceFromMemory(data, size), path, sel, shown);
+      listArchive(archiveSourceFromMemory(data, size), path, whole, inside);
   }
   if (close(fd) != 0)
     reportNamed(err_string[ERR_CLOSE], path);
@@ -441,8 +393,7 @@ static void listStdin() {
   if (rc == ERR_NONE) {
 #ifdef VORPEX_HAVE_ZLIB
     if (archiveSignature(data, size)) {
-      listArchive(archiveSourceFromMemory(data, size), "stdin",
-                  ArchiveSelection{ArchiveSelection::WHOLE, ""}, "stdin");
+      listArchive(archiveSourceFromMemory(data, size), "stdin", true, "");
       return;
     }
 #endif
