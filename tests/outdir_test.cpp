@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef VORPEX_HAVE_ZLIB
+#include "zip_writer.h"
+#endif
+
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -312,5 +316,30 @@ TEST(OutDirDriver, WriteFailureEndsTheRun) {
             "\"out/Hello.txt\"\nexit 2\n");
   EXPECT_FALSE(fs::exists(t.at("out/Shape.txt")));
 }
+
+#ifdef VORPEX_HAVE_ZLIB
+// A multi-release jar names its classes twice: the second is refused with
+// the entry's name, the first written as its entry is listed; standard
+// input takes -d as any file.
+TEST(OutDirDriver, ArchiveEntriesAndStandardInput) {
+  Tree t;
+  std::string hello = vt::readFile(vt::fixture("Hello.class"));
+  zipw::Bytes jar = zipw::buildZip(
+      {{"Hello.class", hello}, {"META-INF/versions/9/Hello.class", hello}});
+  t.put("in/app.jar", std::string(jar.begin(), jar.end()));
+  vt::Run r = t.run({"-d", "out", "in/app.jar"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Vorpex: Error: Second class of the same name \"Hello\" in "
+                   "\"in/app.jar!/META-INF/versions/9/Hello.class\"\n");
+  vt::Run want = t.run({"in/app.jar!/Hello"});
+  EXPECT_EQ(vt::readFile(t.at("out/Hello.txt")), want.out);
+
+  r = vt::runVorpex({"-o", "jasmin", "-d", "stdin", "-"}, hello, t.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(vt::readFile(t.at("stdin/Hello.j")),
+            vt::runVorpex({"-o", "jasmin", "-"}, hello, t.path).out);
+}
+#endif
 
 } // namespace
