@@ -18,7 +18,10 @@ int outdirOpen(const char *name, OutDir *out) {
   if (fd < 0)
     return errno;
   out->fd = fd;
+  // Paths in messages are NAME/PATH: "out/" reads as "out".
   out->name = name;
+  while (out->name.size() > 1 && out->name.back() == '/')
+    out->name.pop_back();
   return 0;
 }
 

@@ -128,6 +128,8 @@ TEST(OutDir, OpenMakesTheFolderButNotItsParents) {
   OutDir d;
   EXPECT_EQ(outdirOpen(t.at("new").c_str(), &d), 0);
   EXPECT_TRUE(fs::is_directory(t.at("new")));
+  EXPECT_EQ(outdirOpen((t.at("new") + "//").c_str(), &d), 0);
+  EXPECT_EQ(d.name, t.at("new"));
   EXPECT_EQ(outdirOpen(t.at("no/such").c_str(), &d), ENOENT);
   EXPECT_EQ(d.fd, -1);
   t.put("file", "x");
