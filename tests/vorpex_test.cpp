@@ -1293,7 +1293,9 @@ TEST(ExitStatus, OutputThatCannotBeWritten) {
   dir.put("A.class", sampleClass());
   for (const char *line : {"\"$V\" A > /dev/full 2> err",
                            "\"$V\" -o jasmin A A > /dev/full 2> err",
-                           "\"$V\" -a A missing > /dev/full 2> err"}) {
+                           "\"$V\" -a A missing > /dev/full 2> err",
+                           "\"$V\" --help > /dev/full 2> err",
+                           "\"$V\" --version > /dev/full 2> err"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(shell(dir, line), 2);
     std::string err = dir.read("err");
