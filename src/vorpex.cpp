@@ -436,10 +436,10 @@ static int runVorpex(int argc, char **argv) {
 
   // The long options beyond the letters; like -h, each ends the run at
   // once.
-  enum { OPT_LONG_HELP = 256, OPT_LONG_VERSION };
+  enum { LONG_HELP = 256, LONG_VERSION };
   static const option long_options[] = {
-      {"help", no_argument, nullptr, OPT_LONG_HELP},
-      {"version", no_argument, nullptr, OPT_LONG_VERSION},
+      {"help", no_argument, nullptr, LONG_HELP},
+      {"version", no_argument, nullptr, LONG_VERSION},
       {nullptr, 0, nullptr, 0}};
   const char *dir = nullptr; // of -d
 
@@ -452,8 +452,8 @@ static int runVorpex(int argc, char **argv) {
     case 'd': dir = optarg; break;
     case 'f': options |= OPT_FIELDS_ONLY; break;
     case 'h': print_help(stderr); return EXIT_LISTED;
-    case OPT_LONG_HELP: print_help(stdout); return finishInfo();
-    case OPT_LONG_VERSION: print_version(); return finishInfo();
+    case LONG_HELP: print_help(stdout); return finishInfo();
+    case LONG_VERSION: print_version(); return finishInfo();
     case 'v': options |= OPT_VERBOSE; break;
     case 'n':
       if (strcmp(optarg, "lvt") == 0)
