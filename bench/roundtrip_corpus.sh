@@ -8,6 +8,12 @@
 # undo what the listing does not carry: the generic signatures javap takes
 # from Signature attributes, and the LocalVariableTypeTable.
 #
+# Each batch is listed with -d (one file per class, named by its class) in
+# all three listings, and the files joined in order must equal the listing
+# on standard output; the Jasmin files are the ones assembled. A Jasmin
+# listing that ends inside its last line (a class without methods) has the
+# line ended before assembling, and is counted.
+#
 # Classes that do not come back identical are counted by cause:
 #   keyword      the assembler refused the listing on a line whose name is
 #                spelled like one of its keywords or mnemonics
@@ -45,7 +51,7 @@ while getopts "b:c:j:n:k:" opt; do
   j) jobs=$OPTARG ;;
   n) batch=$OPTARG ;;
   k) keep=$OPTARG ;;
-  *) sed -n '2,28p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,34p' "$0" >&2; exit 2 ;;
   esac
 done
 for tool in jasmin javap awk xargs; do
@@ -82,7 +88,9 @@ awk -F'\t' -v size="$batch" '{
     print k "-" int((n - 1) / size) "\t" id "\t" name
   }' "$corpus/MANIFEST" | sort -t "$(printf '\t')" -k1,1 -k2,2 >"$work/classes"
 cut -f1 "$work/classes" | uniq >"$work/batches"
-mkdir -p "$work/j" "$work/out" "$work/log" "$work/jp"
+mkdir -p "$work/j" "$work/out" "$work/log" "$work/jp" "$work/d"
+: >"$work/dcheck"
+: >"$work/unended"
 total=$(wc -l <"$work/classes")
 
 # One batch: list, assemble, javap both sides, split javap per class.
@@ -92,10 +100,55 @@ one_batch() { # batch
   ids=$(awk -F'\t' -v b="$b" '$1 == b { print $2 }' "$w/classes")
   mkdir -p "$w/j/$b" "$w/out/$b" "$w/jp/$b"
   local id
+  # The batch is listed with -d, one file per class named by its class (a
+  # batch holds no two classes of one name), in each of the three listings:
+  # the files joined in order, a newline between two, must be what standard
+  # output gets without -d. The Jasmin files are then what is assembled.
+  local paths=() fmt
+  for id in $ids; do paths+=("$corpus/$id.class"); done
+  for fmt in default jasmin summary; do
+    local opts=() d=$w/d/$b.$fmt
+    case $fmt in jasmin) opts=(-o jasmin) ;; summary) opts=(-a) ;; esac
+    "$vorpex" "${opts[@]}" -- "${paths[@]}" >"$d.want" 2>/dev/null || true
+    "$vorpex" "${opts[@]}" -v -d "$d" -- "${paths[@]}" >"$d.out" 2>"$d.err" || true
+    # Progress lines: Disassembling "CORPUS/ID.class" to "FILE" and a dot a
+    # method, and the notes on skipped attributes; anything else on
+    # standard error is a message.
+    sed -n 's/^Disassembling "[^"]*\/\([^/"]*\)\.class" to "\(.*\)"\.*$/\1\t\2/p' \
+      "$d.err" >"$d.files"
+    # One process joins the files and keeps the Jasmin ones as ID.j. The
+    # listing of a class without methods ends inside its last line, and
+    # jasmin loops for ever on a word at the very end of its input: such a
+    # line is ended in ID.j, and counted, until the listing ends it.
+    local joined=$d.joined copy=
+    if [ $fmt = jasmin ]; then copy=$w/j/$b; fi
+    perl -e '
+      my ($joined, $copy, $unended) = @ARGV;
+      open(my $out, ">", $joined) or die "$joined: $!";
+      my $n = 0;
+      while (my $row = <STDIN>) {
+        chomp $row;
+        my ($id, $file) = split /\t/, $row, 2;
+        open(my $in, "<", $file) or die "$file: $!";
+        my $text = do { local $/; <$in> };
+        print $out "\n" if $n++;
+        print $out $text;
+        next if $copy eq "";
+        open(my $j, ">", "$copy/$id.j") or die "$copy/$id.j: $!";
+        print $j $text;
+        next if $text eq "" || substr($text, -1) eq "\n";
+        print $j "\n";
+        open(my $u, ">>", $unended) or die "$unended: $!";
+        print $u "$id\n";
+      }' "$joined" "$copy" "$w/unended" <"$d.files"
+    if [ -s "$d.out" ] || ! cmp -s "$d.want" "$joined"; then
+      echo "batch $b: vorpex ${opts[*]} -d: files joined differ from standard output" >>"$w/dcheck"
+    fi
+    grep -v -e '^Disassembling ' -e '^Ignoring attribute ' "$d.err" |
+      sed "s/^/batch $b -d $fmt: /" >>"$w/dcheck" || true
+  done
   for id in $ids; do
-    # The listing leaves its last line open; jasmin loops for ever on a
-    # word at the very end of its input.
-    { "$vorpex" -o jasmin "$corpus/$id.class" && echo; } >"$w/j/$b/$id.j" 2>"$w/j/$b/$id.err" || true
+    [ -f "$w/j/$b/$id.j" ] || echo "no file written by -d" >"$w/j/$b/$id.err"
   done
   # jasmin exits 0 after errors: its messages name the file.
   # shellcheck disable=SC2086
@@ -223,8 +276,13 @@ for c in keyword interface interface-call refused other; do
   echo "  $c: ${cause[$c]:-0}"
 done
 echo "time: ${elapsed}s for listing, assembling and javap (-j $jobs, $batch per batch)"
+echo "-d: $(wc -l <"$work/unended") Jasmin listings ended inside their last line (ended here before assembling)"
+if [ -s "$work/dcheck" ]; then
+  echo "-d listings that differ from standard output, and messages:"
+  sed 's/^/  /' "$work/dcheck" | head -n 50
+fi
 if [ -s "$work/report.other" ]; then
   echo "not identical for a cause outside the assembler's limits:"
   sed 's/^/  /' "$work/report.other" | head -n 50
 fi
-[ "${cause[refused]:-0}" -eq 0 ] && [ "${cause[other]:-0}" -eq 0 ]
+[ "${cause[refused]:-0}" -eq 0 ] && [ "${cause[other]:-0}" -eq 0 ] && [ ! -s "$work/dcheck" ]

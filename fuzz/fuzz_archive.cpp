@@ -3,6 +3,7 @@
 // default and the Jasmin listing, into memory) as the tool lists it. Shared by
 // the libFuzzer driver and the plain replay driver.
 #include "archive.h"
+#include "archname.h"
 #include "vorpex.h"
 
 #include <cstdio>
@@ -28,6 +29,32 @@ static void listEntry(const std::vector<uint8_t> &bytes) {
   freeClassFile(cf);
 }
 
+// The names a user could type for an entry resolve without fault: an
+// entry's own name with ".class" dropped selects that entry, and its
+// folder without the '/' a folder or an entry of that name.
+static void checkSelections(const Archive &a) {
+  for (size_t i = 0; i < a.entries.size() && i < 4; i++) {
+    const std::string &name = a.entries[i].name;
+    // A stem that ends in '/' names a folder, one that ends in ".class"
+    // the entry of that very name.
+    std::string stem = name.substr(0, name.size() > 6 ? name.size() - 6 : 0);
+    if (archiveEntryIsClass(a.entries[i]) && !stem.empty() &&
+        stem.back() != '/' &&
+        (stem.size() < 6 || stem.compare(stem.size() - 6, 6, ".class") != 0)) {
+      ArchiveSelection sel = resolveArchiveSelection(a, stem);
+      if (sel.kind != ArchiveSelection::ENTRY || sel.path.empty() ||
+          !archiveSelected(sel, a.entries[i]))
+        __builtin_trap();
+    }
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      ArchiveSelection sel = resolveArchiveSelection(a, name.substr(0, slash));
+      if (sel.kind == ArchiveSelection::WHOLE)
+        __builtin_trap();
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (sink == nullptr) {
     out_to_memory(&listing);
@@ -37,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Archive a;
   if (openArchive(archiveSourceFromMemory(data, size), &a) != ARC_NONE)
     return 0;
+  checkSelections(a);
   std::vector<uint8_t> bytes;
   std::string label;
   for (const ArchiveEntry &e : a.entries) {

@@ -1,9 +1,11 @@
 // Fuzz body: arbitrary bytes through the reader and, when they read as a
 // class, through every listing under several option words. Shared by the
 // libFuzzer driver and the plain replay driver.
+#include "outdir.h"
 #include "vorpex.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 static FILE *sink;
@@ -16,6 +18,37 @@ static void openSinks() {
   // them is safe.
   out_to_memory(&listing);
   sink = fopen("/dev/null", "w");
+}
+
+// The path -d would give the class stays below its folder: components
+// that are neither empty nor "." or "..", of printable bytes other than
+// '/', none too long.
+static void checkOutdirPath(const ClassFile *cf) {
+  const ConstantPoolEntry *c = cp_entry(cf, cf->this_class, CONSTANT_Class);
+  const ConstantPoolEntry *u =
+      c != nullptr ? cp_entry(cf, c->name_index, CONSTANT_Utf8) : nullptr;
+  if (u == nullptr)
+    return;
+  std::string path;
+  if (!outdirRelativePath(
+          "d",
+          std::string_view(reinterpret_cast<const char *>(u->bytes), u->length),
+          ".txt", &path))
+    return;
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find('/', start);
+    std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == ".." ||
+        part.size() > OUTDIR_MAX_COMPONENT + 4)
+      abort();
+    for (char ch : part)
+      if (ch < 0x21 || ch > 0x7E)
+        abort();
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -42,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)out_flush();
     listing.clear();
   }
+  checkOutdirPath(cf);
   freeClassFile(cf);
   return 0;
 }

@@ -1,13 +1,16 @@
 // The driver: options, the file loop, usage and help texts, banners.
 #include "vorpex.h"
+#include "outdir.h"
 #ifdef VORPEX_HAVE_ZLIB
 #include "archive.h"
+#include "archname.h"
 #endif
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <getopt.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -62,18 +65,22 @@ static void print_usage() {
   fputs("Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
         "[-o <format>]\n",
         stderr);
-  fputs("              [-]|[classfile...]\n", stderr);
+  fputs("              [-d <dir>] [-]|[classfile...]\n", stderr);
   fputs("  Output is to stdout.\n", stderr);
   fputs("  Vorpex -h for more detailed help.\n", stderr);
 }
 
-static void print_help() {
+// The help text: on standard error for -h, on standard output (through
+// the output buffer) for --help.
+static void print_help(FILE *stream) {
   static const char *const lines[] = {
       "Usage: Vorpex [options] ClassFile[.class]...\n",
       "  If the first classfile is '-' then Vorpex will read from stdin.\n",
       "        -a              Only show names of ClassFile and Method "
       "attributes\n",
       "                          (ignored for jasmin output)\n",
+      "        -d <dir>        Write each class to its own file under <dir>\n",
+      "                          (<dir>/com/example/Foo.txt, .j for jasmin)\n",
       "        -e [+]<logfile> Redirect stderr to <logfile>\n",
       "                          (a '+' as the first character appends)\n",
       "        -f              Fields only, don't display method bodies\n",
@@ -89,11 +96,18 @@ static void print_help() {
       "                            * default (automatic if '-o' is not "
       "specified)\n",
       "        -v              Verbose\n",
+      "        --help          This help screen on stdout\n",
+      "        --version       Version and compile date on stdout\n",
       "        --              End of options\n",
   };
-  print_info(stderr);
-  for (const char *line : lines)
-    fputs(line, stderr);
+  print_info(stream);
+  writeBanner(stream, lines, sizeof lines / sizeof lines[0]);
+}
+
+static void print_version() {
+  out_str("vorpex " VORPEX_VERSION "\nCompile date: ");
+  out_str(build_date);
+  out_char('\n');
 }
 
 // Opens the log of one -e; false when it cannot be opened.
@@ -123,21 +137,90 @@ static void reportWriteFailure(FILE *stream, int error) {
 
 // What the file loop has done so far.
 struct RunState {
-  bool failed;      // some file or entry failed: exit status 2
-  bool listed_one;  // a listing was written: the next one gets a blank line
-  bool output_lost; // standard output failed: the run ends
+  bool failed;        // some file or entry failed: exit status 2
+  bool listed_one;    // a listing was written: the next one gets a blank line
+  bool output_lost;   // standard output or a -d file failed: the run ends
+  bool lost_reported; // a -d file's failure, reported where it happened
 };
 static RunState run;
+
+// -d DIR: each class into a file of its own below DIR.
+static OutDir out_dir;
+
+// The file of the class in cf below DIR, created, with its path into
+// *path; -1 after a message when the class cannot have one. input names
+// where the class came from.
+static int openListingFile(const ClassFile *cf, const std::string &input,
+                           std::string *path) {
+  std::string_view class_name;
+  if (const ConstantPoolEntry *c = cp_entry(cf, cf->this_class, CONSTANT_Class))
+    if (const ConstantPoolEntry *u = cp_entry(cf, c->name_index, CONSTANT_Utf8))
+      class_name =
+          std::string_view(reinterpret_cast<const char *>(u->bytes), u->length);
+  const char *suffix = (options & FORMAT_JASMIN) ? ".j" : ".txt";
+  std::string relative;
+  const char *fault = nullptr;
+  if (!outdirRelativePath(out_dir.name, class_name, suffix, &relative))
+    fault = "Class name cannot be made a file name";
+  else if (!out_dir.claimed.insert(std::string(class_name)).second)
+    fault = "Second class of the same name";
+  if (fault != nullptr) {
+    diag("Vorpex: Error: %s \"%s\" in \"%s\"\n", fault,
+         outdirShownName(class_name).c_str(), input.c_str());
+    run.failed = true;
+    return -1;
+  }
+  *path = out_dir.name + "/" + relative;
+  int fd;
+  if (int error = outdirCreateFile(out_dir, relative, &fd); error != 0) {
+    diag("Vorpex: Error: Can't create output file \"%s\": %s\n", path->c_str(),
+         strerror(error));
+    run.failed = true;
+    return -1;
+  }
+  return fd;
+}
+
+// The rest of a listing file written and the file closed; a failure is
+// reported as standard output's would be, and ends the run.
+static void closeListingFile(int fd, const std::string &path) {
+  int error = out_flush() != ERR_NONE ? out_error() : 0;
+  if (close(fd) != 0 && error == 0)
+    error = errno;
+  out_init(STDOUT_FILENO);
+  if (error != 0) {
+    diag("Vorpex: Error: %s: %s \"%s\"\n", err_string[ERR_WRITE],
+         strerror(error), path.c_str());
+    run.failed = true;
+    run.output_lost = true;
+    run.lost_reported = true;
+  }
+}
 
 // One class read into cf: the progress note (naming progress), the blank
 // line between listings, the header line naming name (already escaped for
 // an archive entry), the listing, the release. named says whether a
-// listing failure's message names it (archive entries do).
+// listing failure's message names it (archive entries do). Under -d the
+// listing goes to the class's own file, as the first listing of a run.
 static void listClass(ClassFile *cf, const std::string &name,
                       const std::string &progress, bool named) {
-  if (options & OPT_VERBOSE)
+  std::string path;
+  int file = -1;
+  if (out_dir.fd >= 0) {
+    file = openListingFile(cf, name, &path);
+    if (file < 0) {
+      freeClassFile(cf);
+      return;
+    }
+    (void)out_flush();
+    out_init(file);
+  }
+  if (options & OPT_VERBOSE) {
     diag("Disassembling \"%s\"", progress.c_str());
-  if (run.listed_one)
+    if (file >= 0)
+      diag(" to \"%s\"", path.c_str());
+  }
+  if (run.listed_one && file < 0)
     out_char('\n');
   run.listed_one = true;
   if (options & FORMAT_JASMIN)
@@ -161,9 +244,11 @@ static void listClass(ClassFile *cf, const std::string &name,
   if (options & OPT_VERBOSE)
     diag_char('\n');
   freeClassFile(cf);
+  if (file >= 0)
+    closeListingFile(file, path);
   // Output that cannot be written ends the run: later listings would be
   // lost too.
-  if (out_error() != 0)
+  else if (out_error() != 0)
     run.output_lost = true;
 }
 
@@ -204,54 +289,12 @@ static void listClassFile(std::string buf) {
 
 #ifdef VORPEX_HAVE_ZLIB
 // ---------------------------------------------------------------------------
-// Archives: an argument ending in one of these suffixes is an archive, and
-// SUFFIX!/ inside an argument separates an archive from an entry or folder
-// in it.
-static const char *const archive_suffixes[] = {".jar", ".zip", ".jmod", ".war",
-                                               ".ear"};
-
-static bool isArchiveName(std::string_view name) {
-  for (const char *suffix : archive_suffixes)
-    if (endsWith(name, suffix))
-      return true;
-  return false;
-}
-
-// Where the first "SUFFIX!/" of arg has its '!', or npos.
-static size_t archiveSplit(std::string_view arg) {
-  size_t best = std::string_view::npos;
-  for (const char *suffix : archive_suffixes) {
-    std::string mark = std::string(suffix) + "!/";
-    size_t at = arg.find(mark);
-    if (at != std::string_view::npos &&
-        (best == std::string_view::npos || at + mark.size() - 2 < best))
-      best = at + mark.size() - 2;
-  }
-  return best;
-}
-
-// What of an archive is listed: every class (whole), the classes under a
-// folder, or one entry by its exact name.
-struct ArchiveSelection {
-  enum { WHOLE, FOLDER, ENTRY } kind;
-  std::string path; // the folder (ends in '/') or the entry's name
-};
-
-static bool selected(const ArchiveSelection &sel, const ArchiveEntry &e) {
-  switch (sel.kind) {
-  case ArchiveSelection::WHOLE: return archiveEntryIsClass(e);
-  case ArchiveSelection::FOLDER:
-    return archiveEntryInFolder(e, sel.path) && archiveEntryIsClass(e);
-  case ArchiveSelection::ENTRY: return archiveEntryNameIs(e, sel.path);
-  }
-  return false;
-}
-
-// Lists the selected entries of the archive in src, headed
-// "NAME!/ENTRY". shown is the argument as the user wrote it (with ".class"
-// appended to a named entry), reported when nothing matches.
+// Archives (archname.h says which arguments name one, and what of it).
+// Lists the entries of the archive in src that path selects (all of them
+// when whole), headed "NAME!/ENTRY". When nothing matches, NAME!/ and the
+// entry or folder path resolved to is reported.
 static void listArchive(const ArchiveSource &src, const std::string &name,
-                        const ArchiveSelection &sel, const std::string &shown) {
+                        bool whole, const std::string &path) {
   Archive a;
   int rc = openArchive(src, &a);
   if (rc != ARC_NONE) {
@@ -260,10 +303,12 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
                                  : name);
     return;
   }
+  ArchiveSelection sel = whole ? ArchiveSelection{ArchiveSelection::WHOLE, ""}
+                               : resolveArchiveSelection(a, path);
   size_t classes = 0, others = 0, nested = 0, matched = 0;
   std::vector<uint8_t> bytes; // one entry's bytes at a time
   for (const ArchiveEntry &e : a.entries) {
-    if (!selected(sel, e)) {
+    if (!archiveSelected(sel, e)) {
       if (sel.kind == ArchiveSelection::ENTRY ||
           (sel.kind == ArchiveSelection::FOLDER &&
            !archiveEntryInFolder(e, sel.path)))
@@ -295,7 +340,7 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
       return;
   }
   if (matched == 0 && sel.kind != ArchiveSelection::WHOLE)
-    reportNamed(err_string[ERR_OPEN], shown);
+    reportNamed(err_string[ERR_OPEN], name + "!/" + sel.path);
   if ((options & OPT_VERBOSE) && sel.kind != ArchiveSelection::ENTRY)
     diag("Archive \"%s\": %zu class entries, %zu other entries skipped, "
          "%zu nested archives not opened\n",
@@ -306,22 +351,13 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
 // stream that is not a regular file (a pipe, a device) is read whole.
 // False when arg names no archive (it is then a class file).
 static bool listArchiveArgument(const std::string &arg) {
-  ArchiveSelection sel{ArchiveSelection::WHOLE, ""};
   std::string path = arg;
-  std::string shown = arg;
+  std::string inside; // what follows "!/"
   size_t bang = archiveSplit(arg);
-  if (bang != std::string::npos) {
+  bool whole = bang == std::string::npos;
+  if (!whole) {
     path = arg.substr(0, bang);
-    sel.path = arg.substr(bang + 2);
-    if (sel.path.empty() || sel.path.back() == '/') {
-      sel.kind = ArchiveSelection::FOLDER;
-    } else {
-      sel.kind = ArchiveSelection::ENTRY;
-      if (!endsWith(sel.path, ".class")) {
-        sel.path += ".class";
-        shown += ".class";
-      }
-    }
+    inside = arg.substr(bang + 2);
   } else if (!isArchiveName(arg)) {
     return false;
   }
@@ -332,7 +368,7 @@ static bool listArchiveArgument(const std::string &arg) {
   }
   ArchiveSource src;
   if (archiveSourceFromFd(fd, &src) == ARC_NONE) {
-    listArchive(src, path, sel, shown);
+    listArchive(src, path, whole, inside);
   } else { // a pipe or a device: held whole
     const uint8_t *data;
     size_t size;
@@ -340,7 +376,7 @@ static bool listArchiveArgument(const std::string &arg) {
     if (rc != ERR_NONE)
       reportNamed(err_string[rc], path);
     else
-      listArchive(archiveSourceFromMemory(data, size), path, sel, shown);
+      listArchive(archiveSourceFromMemory(data, size), path, whole, inside);
   }
   if (close(fd) != 0)
     reportNamed(err_string[ERR_CLOSE], path);
@@ -357,8 +393,7 @@ static void listStdin() {
   if (rc == ERR_NONE) {
 #ifdef VORPEX_HAVE_ZLIB
     if (archiveSignature(data, size)) {
-      listArchive(archiveSourceFromMemory(data, size), "stdin",
-                  ArchiveSelection{ArchiveSelection::WHOLE, ""}, "stdin");
+      listArchive(archiveSourceFromMemory(data, size), "stdin", true, "");
       return;
     }
 #endif
@@ -377,6 +412,17 @@ static void listStdin() {
 // failed.
 enum { EXIT_LISTED = 0, EXIT_USAGE = 1, EXIT_FAILED = 2 };
 
+// The end of --help and --version: their text written out.
+static int finishInfo() {
+  int error = out_flush() != ERR_NONE ? out_error() : 0;
+  if (error == 0 && close(STDOUT_FILENO) != 0)
+    error = errno;
+  if (error == 0)
+    return EXIT_LISTED;
+  reportWriteFailure(stderr, error);
+  return EXIT_FAILED;
+}
+
 static int runVorpex(int argc, char **argv) {
   int bad_options = 0;
   std::vector<const char *> logs; // the -e arguments, in order
@@ -388,13 +434,26 @@ static int runVorpex(int argc, char **argv) {
   errfile = stderr;
   options = OPT_LVT | OPT_LNT;
 
+  // The long options beyond the letters; like -h, each ends the run at
+  // once.
+  enum { LONG_HELP = 256, LONG_VERSION };
+  static const option long_options[] = {
+      {"help", no_argument, nullptr, LONG_HELP},
+      {"version", no_argument, nullptr, LONG_VERSION},
+      {nullptr, 0, nullptr, 0}};
+  const char *dir = nullptr; // of -d
+
   // '+' stops at the first non-option whatever the environment says.
   int c;
-  while ((c = getopt(argc, argv, "+ae:fhvn:o:")) != -1) {
+  while ((c = getopt_long(argc, argv, "+ad:e:fhvn:o:", long_options,
+                          nullptr)) != -1) {
     switch (c) {
     case 'a': options |= OPT_ATTRIBUTES; break;
+    case 'd': dir = optarg; break;
     case 'f': options |= OPT_FIELDS_ONLY; break;
-    case 'h': print_help(); return EXIT_LISTED;
+    case 'h': print_help(stderr); return EXIT_LISTED;
+    case LONG_HELP: print_help(stdout); return finishInfo();
+    case LONG_VERSION: print_version(); return finishInfo();
     case 'v': options |= OPT_VERBOSE; break;
     case 'n':
       if (strcmp(optarg, "lvt") == 0)
@@ -431,8 +490,17 @@ static int runVorpex(int argc, char **argv) {
     else
       log_opened = openLog(arg);
   }
+  if (dir != nullptr) {
+    if (int error = outdirOpen(dir, &out_dir); error != 0) {
+      diag("Vorpex: Error: Can't open output folder \"%s\": %s\n", dir,
+           strerror(error));
+      run.failed = true;
+    }
+  }
 
-  for (int i = optind; i < argc; i++) {
+  // Without the folder of -d, nothing is listed.
+  bool list_files = dir == nullptr || out_dir.fd >= 0;
+  for (int i = optind; list_files && i < argc; i++) {
     std::string arg = argv[i];
     if (i == optind && arg == "-") {
       listStdin();
@@ -455,7 +523,10 @@ static int runVorpex(int argc, char **argv) {
   // a full disk or an I/O error shows.
   if (!output_lost && out_flush() != ERR_NONE)
     output_lost = true;
-  if (output_lost) {
+  outdirClose(&out_dir);
+  if (output_lost && run.lost_reported) {
+    failed = true;
+  } else if (output_lost) {
     (void)out_flush();
     reportWriteFailure(errfile, out_error());
     failed = true;

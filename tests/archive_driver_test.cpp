@@ -149,8 +149,10 @@ TEST(ArchiveDriver, NamesThatMatchNothingAreMissingFiles) {
   const std::pair<std::string, std::string> cases[] = {
       {"app.jar!/com/x/Nope", "app.jar!/com/x/Nope.class"},
       {"app.jar!/com/y/", "app.jar!/com/y/"},
-      {"app.jar!/com/x", "app.jar!/com/x.class"},   // a folder needs its '/'
+      {"app.jar!/com/z", "app.jar!/com/z.class"},
       {"app.jar!/META-INF/", "app.jar!/META-INF/"}, // holds no class
+      {"app.jar!/META-INF", "app.jar!/META-INF/"},
+      {"app.jar!/com/x/Hello.class/", "app.jar!/com/x/Hello.class/"},
       {"none.jar", "none.jar"},
       {"none.jar!/A", "none.jar"},
   };
@@ -250,6 +252,76 @@ TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
       EXPECT_NE(r.out.find(c.listed + "\n"), std::string::npos) << r.out;
     }
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  }
+}
+
+// Names as users type them: suffixes in any case, a folder without its
+// '/', a jmod's classes without "classes/"; an exact entry still wins.
+TEST(ArchiveDriver, ArchiveNamesAsUsersTypeThem) {
+  Dir d;
+  d.put("APP.JAR", appJar());
+  d.put("b.Zip", zipw::buildZip({
+                     {"com/x.class", fixtureClass("Shape.class")},
+                     {"com/x/Hello.class", fixtureClass("Hello.class")},
+                 }));
+  d.put("m.JMOD",
+        zipw::buildZip(
+            {
+                {"classes/module-info.class", fixtureClass("Shape.class")},
+                {"classes/java/lang/Hello.class", fixtureClass("Hello.class")},
+                {"classes/java/lang/deep/Shape.class",
+                 fixtureClass("Shape.class")},
+                {"lib/Switches.class", fixtureClass("Switches.class")},
+            },
+            zipw::jmodShape()));
+  struct Case {
+    std::string arg;
+    std::vector<std::string> headers; // the entries listed, in order
+  };
+  const Case cases[] = {
+      {"APP.JAR",
+       {"com/x/Hello.class", "com/x/deep/Shape.class",
+        "com/x/Hello$Counter.class", "Switches.class"}},
+      {"APP.JAR!/com/x",
+       {"com/x/Hello.class", "com/x/deep/Shape.class",
+        "com/x/Hello$Counter.class"}},
+      {"APP.JAR!/com/x/deep", {"com/x/deep/Shape.class"}},
+      {"b.Zip!/com/x", {"com/x.class"}}, // the entry wins over the folder
+      {"b.Zip!/com/x/", {"com/x/Hello.class"}},
+      {"m.JMOD!/java/lang/Hello", {"classes/java/lang/Hello.class"}},
+      {"m.JMOD!/java/lang/Hello.class", {"classes/java/lang/Hello.class"}},
+      {"m.JMOD!/java/lang",
+       {"classes/java/lang/Hello.class", "classes/java/lang/deep/Shape.class"}},
+      {"m.JMOD!/java/lang/deep/", {"classes/java/lang/deep/Shape.class"}},
+      {"m.JMOD!/lib/Switches", {"lib/Switches.class"}}, // the plain name first
+      {"m.JMOD!/classes/java/lang/Hello", {"classes/java/lang/Hello.class"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arg);
+    vt::Run r = d.run({"-a", c.arg});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string archive = c.arg.substr(0, c.arg.find('!'));
+    std::vector<std::string> headers;
+    for (size_t at = 0; (at = r.out.find(">> ", at)) != std::string::npos;) {
+      size_t end = r.out.find(" <<\n", at);
+      headers.push_back(r.out.substr(at + 3, end - at - 3));
+      at = end;
+    }
+    std::vector<std::string> want;
+    for (const std::string &h : c.headers)
+      want.push_back(archive + "!/" + h);
+    EXPECT_EQ(headers, want);
+  }
+  // What the fallbacks do not find is reported as the plain name.
+  for (const auto &[arg, named] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"m.JMOD!/java/util/Nope", "m.JMOD!/java/util/Nope.class"},
+           {"m.JMOD!/java/util/", "m.JMOD!/java/util/"},
+           {"app.JAR!/x", "app.JAR"}}) {
+    vt::Run r = d.run({arg});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"" + named + "\"\n");
   }
 }
 

@@ -6,7 +6,9 @@
 #       every option letter of the option string (and of the program's
 #       getopt call and help text, when they exist) is documented as an
 #       option, and no option is documented that the program lacks; every
-#       error message that the program can print is explained.
+#       error message that the program can print is explained; the version
+#       in the page's .TH line is the one of project() in CMakeLists.txt,
+#       and the one the program's --version prints.
 #   manpage_check.sh examples MANPAGE VORPEX
 #       The examples are real: the Java source shown is compiled, each
 #       listing shown is compared with what the program prints for it, and
@@ -19,7 +21,7 @@
 # missing (CTest reports the test as skipped).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-OPTSTRING="ae:fhvn:o:"
+OPTSTRING="ad:e:fhvn:o:"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -82,7 +84,7 @@ check_page() { # MANPAGE SOURCE_DIR [VORPEX]
   local letters=${OPTSTRING//:/}
   local cpp="$src/src/vorpex.cpp" from_src
   if [ -f "$cpp" ]; then
-    from_src=$(grep -o 'getopt *([^"]*"[^"]*"' "$cpp" | head -n 1 |
+    from_src=$(grep -oE 'getopt(_long)? *\([^"]*"[^"]*"' "$cpp" | head -n 1 |
       sed 's/.*"\([^"]*\)"$/\1/')
     [ -n "$from_src" ] || fail "no getopt call found in src/vorpex.cpp"
     from_src=$(printf '%s' "$from_src" | tr -d ':+-')
@@ -128,6 +130,21 @@ check_page() { # MANPAGE SOURCE_DIR [VORPEX]
       fail "no option lines found in the help text"
   fi
 
+  # One version number: project(... VERSION x.y.z) in CMakeLists.txt, the
+  # .TH line's source field ("Vorpex x.y.z") and --version.
+  local version th_version
+  version=$(sed -nE 's/^project\(vorpex VERSION ([0-9.]+).*/\1/p' "$src/CMakeLists.txt")
+  [ -n "$version" ] || fail "no project(vorpex VERSION ...) in CMakeLists.txt"
+  th_version=$(sed -nE 's/^\.TH VORPEX 1 [^ ]+ "Vorpex ([0-9.]+)".*/\1/p' "$page")
+  [ "$th_version" = "$version" ] ||
+    fail "the .TH line says version '$th_version', CMakeLists.txt $version"
+  if [ -n "$vorpex" ] && [ -x "$vorpex" ]; then
+    local said
+    said=$("$vorpex" --version | head -n 1)
+    [ "$said" = "vorpex $version" ] ||
+      fail "vorpex --version says '$said', CMakeLists.txt $version"
+  fi
+
   # Every message the program can print is explained in DIAGNOSTICS. The
   # table in src/err_str.cpp is the source; "No error", "Usage error",
   # "Undefined field type" and "Undefined opcode" are never printed.
@@ -148,7 +165,11 @@ check_page() { # MANPAGE SOURCE_DIR [VORPEX]
     "Warning: Only first '-e' used" \
     "Warning: Could not open \"logfile\" for writing.  Defaulting to stderr." \
     "Ignoring attribute \"name\"" "Disassembling \"file\"" \
-    "Vorpex: Warning: n lines of \"file\" cannot be assembled"; do
+    "Vorpex: Warning: n lines of \"file\" cannot be assembled" \
+    "Can't open output folder \"dir\": reason" \
+    "Class name cannot be made a file name \"class\" in \"file\"" \
+    "Second class of the same name \"class\" in \"file\"" \
+    "Can't create output file \"path\": reason"; do
     grep -qF -- "$w" "$tmp/diag" || fail "DIAGNOSTICS lacks: $w"
   done
   echo "manual page renders cleanly; options ($letters, --) and messages documented"
@@ -268,6 +289,10 @@ check_install() { # CMAKE BUILD_DIR BINDIR MANDIR SOURCE_DIR
   local rc=$?
   [ $rc -eq 0 ] || fail "installed vorpex -h exits with $rc"
   grep -q '^Usage: ' "$tmp/help" || fail "installed vorpex -h prints no usage line"
+  local th_version
+  th_version=$(sed -nE 's/^\.TH VORPEX 1 [^ ]+ "Vorpex ([0-9.]+)".*/\1/p' "$man")
+  [ "$("$bin" --version | head -n 1)" = "vorpex $th_version" ] ||
+    fail "installed vorpex --version differs from the installed page's $th_version"
   if command -v man >/dev/null; then
     local found
     found=$(man -M "$tmp/prefix/$mandir" -w vorpex 2>/dev/null)

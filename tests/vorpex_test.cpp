@@ -175,18 +175,20 @@ std::string usageText() {
          "\n"
          "Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
          "[-o <format>]\n"
-         "              [-]|[classfile...]\n"
+         "              [-d <dir>] [-]|[classfile...]\n"
          "  Output is to stdout.\n"
          "  Vorpex -h for more detailed help.\n";
 }
 
-// The 19 lines of the help text after the banner.
-const char *const kHelpLines[19] = {
+// The lines of the help text after the banner.
+const char *const kHelpLines[] = {
     "Usage: Vorpex [options] ClassFile[.class]...\n",
     "  If the first classfile is '-' then Vorpex will read from stdin.\n",
     "        -a              Only show names of ClassFile and Method "
     "attributes\n",
     "                          (ignored for jasmin output)\n",
+    "        -d <dir>        Write each class to its own file under <dir>\n",
+    "                          (<dir>/com/example/Foo.txt, .j for jasmin)\n",
     "        -e [+]<logfile> Redirect stderr to <logfile>\n",
     "                          (a '+' as the first character appends)\n",
     "        -f              Fields only, don't display method bodies\n",
@@ -202,8 +204,11 @@ const char *const kHelpLines[19] = {
     "                            * default (automatic if '-o' is not "
     "specified)\n",
     "        -v              Verbose\n",
+    "        --help          This help screen on stdout\n",
+    "        --version       Version and compile date on stdout\n",
     "        --              End of options\n",
 };
+constexpr size_t kHelpSize = 4 + std::size(kHelpLines); // banner and text
 
 std::string helpText(const std::string &banner) {
   std::string text = banner;
@@ -412,7 +417,7 @@ TEST(Driver, HelpScreen) {
   TempDir dir;
   dir.put("A.class", sampleClass());
   const std::string help = helpText(banner());
-  ASSERT_EQ(lines(help).size(), 23u);
+  ASSERT_EQ(lines(help).size(), kHelpSize);
   struct Case {
     Args args;
     int getoptMessages;
@@ -436,8 +441,48 @@ TEST(Driver, HelpScreen) {
     } else {
       ASSERT_GE(r.err.size(), help.size());
       EXPECT_EQ(r.err.substr(r.err.size() - help.size()), help);
-      EXPECT_EQ(lines(r.err).size(), 23u + size_t(c.getoptMessages));
+      EXPECT_EQ(lines(r.err).size(), kHelpSize + size_t(c.getoptMessages));
     }
+  }
+}
+
+// --help and --version: on standard output, status 0, at once like -h;
+// abbreviations as getopt_long takes them.
+TEST(Driver, LongHelpAndVersion) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const std::string help = helpText(banner());
+  const std::string version = std::string("vorpex ") + VORPEX_VERSION +
+                              "\nCompile date: " + buildDate() + "\n";
+  struct Case {
+    Args args;
+    const std::string &out;
+    bool getoptMessage;
+  };
+  const Case cases[] = {
+      {{"--help"}, help, false},
+      {{"-v", "--help", "A"}, help, false}, // no file is read
+      {{"--he"}, help, false},
+      {{"-q", "--help"}, help, true}, // getopt's message, then help
+      {{"--version"}, version, false},
+      {{"--version", "-h"}, version, false},
+      {{"--v"}, version, false},
+      {{"-a", "--version", "A"}, version, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    vt::Run r = dir.run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(lines(r.err).size(), c.getoptMessage ? 1u : 0u) << r.err;
+  }
+  // Unknown long options and arguments to these two are bad options.
+  for (const Args &args : {Args{"--verbose", "A"}, Args{"--help=x"},
+                           Args{"--version=1"}, Args{"--helpme"}}) {
+    vt::Run r = dir.run(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(usageText()), std::string::npos);
   }
 }
 
@@ -469,6 +514,7 @@ TEST(Driver, BadOptions) {
       {{"-v", "-n"}, 1, "n"},
       {{"-a", "-e"}, 1, "e"},
       {{"-x", "-n", "foo", "-o"}, 2, "o"},
+      {{"-a", "-d"}, 1, "d"},
   };
   const std::string usage = usageText();
   for (const Case &c : cases) {
@@ -737,6 +783,12 @@ TEST(Driver, OptionsButNoFiles) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, helpText(banner()));
   EXPECT_FALSE(dir.exists("help.log"));
+  for (const char *info : {"--help", "--version"}) {
+    r = dir.run({"-e", "info.log", info});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(dir.exists("info.log")) << info;
+  }
   r = dir.run({"-e", "usage.log", "-x"});
   EXPECT_EQ(r.status, 1);
   ASSERT_GE(r.err.size(), usageText().size());
@@ -1241,7 +1293,9 @@ TEST(ExitStatus, OutputThatCannotBeWritten) {
   dir.put("A.class", sampleClass());
   for (const char *line : {"\"$V\" A > /dev/full 2> err",
                            "\"$V\" -o jasmin A A > /dev/full 2> err",
-                           "\"$V\" -a A missing > /dev/full 2> err"}) {
+                           "\"$V\" -a A missing > /dev/full 2> err",
+                           "\"$V\" --help > /dev/full 2> err",
+                           "\"$V\" --version > /dev/full 2> err"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(shell(dir, line), 2);
     std::string err = dir.read("err");
@@ -1280,8 +1334,7 @@ TEST(ExitStatus, LogThatCannotBeWritten) {
 TEST(ExitStatus, BadCommandLineLeavesNoLog) {
   TempDir dir;
   dir.put("A.class", sampleClass());
-  // --version reads as -- -v -e rsion: a bad option after an -e.
-  const Args cases[] = {{"--version"},
+  const Args cases[] = {{"-e", "x.log", "--verbose"},
                         {"-e", "x.log", "-q", "A"},
                         {"-e", "x.log", "-o", "nope", "A"},
                         {"-e", "x.log", "-e", "y.log", "-n"}};
@@ -1290,7 +1343,6 @@ TEST(ExitStatus, BadCommandLineLeavesNoLog) {
     vt::Run r = dir.run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
-    EXPECT_FALSE(dir.exists("rsion"));
     EXPECT_FALSE(dir.exists("x.log"));
     EXPECT_FALSE(dir.exists("y.log"));
   }
