@@ -253,6 +253,50 @@ TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
   }
 }
 
+// A fault that ends the archive ends it in the driver too: sixteen entries
+// that each declare 64 MiB (and fail to inflate) spend the budget of 1 GiB,
+// the next entry is refused for it, and no entry after that is tried.
+TEST(ArchiveDriver, SpentBudgetEndsTheArchive) {
+  using zipw::ZEntry;
+  std::string hello = fixtureClass("Hello.class");
+  std::vector<ZEntry> entries;
+  std::string err;
+  for (int i = 0; i < 16; i++) {
+    ZEntry e("B" + std::to_string(i) + ".class", hello);
+    e.size = ARCHIVE_MAX_ENTRY;
+    e.payload = std::string(ARCHIVE_MAX_ENTRY / 1024, '\xff');
+    entries.push_back(e);
+    err +=
+        "Vorpex: Error: Corrupt archive entry data \"a.jar!/" + e.name + "\"\n";
+  }
+  entries.emplace_back("C.class", hello);
+  entries.emplace_back("D.class", hello);
+  err += "Vorpex: Error: Archive inflation budget exhausted "
+         "\"a.jar!/C.class\"\n";
+  Dir d;
+  d.put("a.jar", zipw::buildZip(entries));
+  d.put("Hello.class", hello);
+  vt::Run r = d.run({"a.jar", "Hello"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.out.rfind(">> Hello.class <<\n", 0), 0u);
+}
+
+// The archive's name ends at the first mark: the rest names an entry, even
+// one whose name holds a mark of its own.
+TEST(ArchiveDriver, TheFirstMarkEndsTheArchiveName) {
+  std::string hello = fixtureClass("Hello.class");
+  Dir d;
+  d.put("a.jar", zipw::buildZip({zipw::ZEntry("lib.zip!/X.class", hello),
+                                 zipw::ZEntry("lib.jar!/X.class", hello)}));
+  for (const std::string entry : {"lib.zip!/X", "lib.jar!/X"}) {
+    vt::Run r = d.run({"a.jar!/" + entry});
+    EXPECT_EQ(r.status, 0) << entry;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(">> a.jar!/" + entry + ".class <<\n", 0), 0u);
+  }
+}
+
 TEST(ArchiveDriver, StandardInputTellsArchivesFromClasses) {
   Dir d;
   std::string jar;

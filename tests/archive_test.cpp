@@ -399,7 +399,8 @@ TEST(ArchiveHostile, EntriesUpToTheSizeLimit) {
 TEST(ArchiveHostile, TruncatedAndDamagedJar) {
   Bytes plain = readFile(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/hello.jar");
   ASSERT_GT(plain.size(), 100u);
-  Bytes stubbed(stubShape().stub.begin(), stubShape().stub.end());
+  const std::string stub = stubShape().stub;
+  Bytes stubbed(stub.begin(), stub.end());
   stubbed.insert(stubbed.end(), plain.begin(), plain.end());
   for (const Bytes &jar : {plain, stubbed}) {
     for (size_t n = 0; n < jar.size(); n++) {
@@ -512,7 +513,8 @@ TEST(ArchiveReal, StubInFrontReadsAsUnzipAndTheJvmReadIt) {
   bool jar_tool = std::system("command -v jar >/dev/null 2>&1") == 0;
   for (const std::string seed : {"hello.jar", "zip64.zip"}) {
     SCOPED_TRACE(seed);
-    Bytes bytes(stubShape().stub.begin(), stubShape().stub.end());
+    const std::string stub = stubShape().stub;
+    Bytes bytes(stub.begin(), stub.end());
     Bytes zip = readFile(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/" + seed);
     bytes.insert(bytes.end(), zip.begin(), zip.end());
     cfw::TempFile file(bytes, "exe." + seed);
