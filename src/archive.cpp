@@ -186,8 +186,8 @@ static int placeDirectory(const ArchiveSource &src, uint64_t base,
       return rc;
     if (le32(locator) == SIG_LOCATOR64) {
       // The zip64 end record lies before its locator: where the locator
-      // says, or, with bytes in front of the archive, that many bytes
-      // further on, right before the locator, where every writer puts it.
+      // says or, when bytes in front of the archive have moved it, right
+      // before the locator, where every writer puts it.
       uint64_t end64 = le64(locator + 8);
       if (!fits(end64, END64_SIZE, locator_at - base))
         return ARC_BAD_DIRECTORY;

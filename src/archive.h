@@ -10,8 +10,9 @@
 // before the central directory and clear of every other entry. Bytes in
 // front of the archive (a launcher script, a self-extracting stub) shift
 // every offset by their number, found as unzip and the JVM find it: the
-// directory ends where the end records begin. extractArchiveEntry inflates one
-// entry into a buffer of exactly its declared size and checks its CRC-32.
+// directory ends where the end records begin. extractArchiveEntry inflates
+// one entry into a buffer of exactly its declared size and checks its
+// CRC-32.
 //
 // Limits:
 //   ARCHIVE_MAX_ENTRY      no entry above 64 MiB (declared size) is read;
