@@ -195,6 +195,12 @@ TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
                        entry("C.class")}),
        "Vorpex: Error: Encrypted archive entry \"a.jar!/B.class\"\n",
        ">> a.jar!/C.class <<"},
+      {"local header naming the entry otherwise",
+       zipw::buildZip(
+           {bad(entry("B.class"), [](ZEntry &e) { e.local_name = "X.class"; }),
+            entry("C.class")}),
+       "Vorpex: Error: Corrupt archive entry header \"a.jar!/B.class\"\n",
+       ">> a.jar!/C.class <<"},
       {"not a class",
        zipw::buildZip({entry("B.class", "garbage"), entry("C.class")}),
        "Vorpex: Error: File is not a java class file \"a.jar!/B.class\"\n",
@@ -234,6 +240,9 @@ TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
        zipw::buildZip({entry(std::string("../\x1b[2J\\\0\xff.class", 16))}), "",
        ">> a.jar!/../\\x1B[2J\\x5C\\x00\\xFF.class <<"},
       {"empty archive", zipw::buildZip({}), ""},
+      {"launcher script in front",
+       zipw::buildZip({entry("B.class")}, zipw::stubShape()), "",
+       ">> a.jar!/B.class <<"},
       {"jmod", zipw::buildZip({entry("classes/B.class")}, zipw::jmodShape()),
        "", ">> a.jar!/classes/B.class <<"},
   };
