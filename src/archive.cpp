@@ -162,10 +162,12 @@ static int findEndRecord(const ArchiveSource &src, uint64_t base,
 }
 
 // Where the central directory is and how many records it holds, from the
-// end record and, when its fields are saturated, the zip64 end record.
-// *zip_end is where the records after the directory begin.
+// end record and, when its fields are saturated, the zip64 end record. The
+// offsets the records give count from the start of the zip data; *shift is
+// the number of bytes found in front of it (below), to be added to every
+// one of them.
 static int placeDirectory(const ArchiveSource &src, uint64_t base,
-                          DirectoryPlace *dir, uint64_t *zip_end) {
+                          DirectoryPlace *dir, uint64_t *shift) {
   uint64_t end_at = 0;
   uint8_t end[END_SIZE] = {};
   if (int rc = findEndRecord(src, base, &end_at, end))
@@ -173,7 +175,8 @@ static int placeDirectory(const ArchiveSource &src, uint64_t base,
   uint16_t count16 = le16(end + 10);
   uint32_t size32 = le32(end + 12), offset32 = le32(end + 16);
   *dir = DirectoryPlace{offset32, size32, count16, false};
-  *zip_end = end_at;
+  // Where the records after the directory begin.
+  uint64_t dir_end = end_at;
   bool saturated =
       count16 == 0xFFFF || size32 == 0xFFFFFFFF || offset32 == 0xFFFFFFFF;
   if (saturated && end_at - base >= LOCATOR64_SIZE) {
@@ -182,22 +185,47 @@ static int placeDirectory(const ArchiveSource &src, uint64_t base,
     if (int rc = readArchiveSource(src, locator_at, locator, sizeof locator))
       return rc;
     if (le32(locator) == SIG_LOCATOR64) {
+      // The zip64 end record lies before its locator: where the locator
+      // says or, when bytes in front of the archive have moved it, right
+      // before the locator, where every writer puts it.
       uint64_t end64 = le64(locator + 8);
       if (!fits(end64, END64_SIZE, locator_at - base))
         return ARC_BAD_DIRECTORY;
+      uint64_t record_at = base + end64;
       uint8_t record[END64_SIZE];
-      if (int rc = readArchiveSource(src, base + end64, record, sizeof record))
+      if (int rc = readArchiveSource(src, record_at, record, sizeof record))
         return rc;
-      if (le32(record) != SIG_END64)
-        return ARC_BAD_DIRECTORY;
+      if (le32(record) != SIG_END64) {
+        record_at = locator_at - END64_SIZE;
+        if (int rc = readArchiveSource(src, record_at, record, sizeof record))
+          return rc;
+        if (le32(record) != SIG_END64)
+          return ARC_BAD_DIRECTORY;
+      }
       *dir = DirectoryPlace{le64(record + 48), le64(record + 40),
                             le64(record + 32), true};
-      *zip_end = base + end64;
+      dir_end = record_at;
     }
   }
-  if (!fits(dir->offset, dir->size, *zip_end - base))
+  if (!fits(dir->offset, dir->size, dir_end - base))
     return ARC_BAD_DIRECTORY;
-  dir->offset += base;
+  // Bytes in front of the archive (a launcher script, a self-extracting
+  // stub: cat stub app.jar > app) move every record by their number, and
+  // the directory still ends where the end records begin: the distance
+  // between that place and the end the records give is the shift, as
+  // unzip and the JVM take it. A directory record must then stand at the
+  // shifted place; where none does, the directory is where it says, with
+  // a gap before the end records.
+  *shift = dir_end - base - (dir->offset + dir->size);
+  if (*shift != 0 && dir->size != 0) {
+    uint8_t sig[4];
+    if (int rc = readArchiveSource(src, base + *shift + dir->offset, sig,
+                                   sizeof sig))
+      return rc;
+    if (le32(sig) != SIG_CENTRAL)
+      *shift = 0;
+  }
+  dir->offset += base + *shift;
   return ARC_NONE;
 }
 
@@ -290,29 +318,41 @@ struct Extent {
   size_t entry;
 };
 
-// Reads the local header of e, sets its data offset and its fault, and
-// gives the bytes it occupies. Only a position outside the zip data is an
-// error here; a malformed header is the entry's fault.
+// Reads the local header of e (and the name after it, in the same read)
+// into scratch, sets the entry's data offset and its fault, and gives the
+// bytes it occupies. Only a position outside the zip data is an error here;
+// a malformed header is the entry's fault.
 static int placeEntry(const Archive &a, uint64_t limit, ArchiveEntry *e,
-                      Extent *x) {
+                      Extent *x, uint8_t *scratch) {
   uint64_t header = a.base + e->local_offset;
   if (!fits(e->local_offset, LOCAL_SIZE, limit - a.base))
     return ARC_OUTSIDE;
-  uint8_t local[LOCAL_SIZE];
-  if (int rc = readArchiveSource(a.source, header, local, sizeof local))
+  size_t n = LOCAL_SIZE + e->name.size();
+  if (!fits(header, n, limit))
+    n = LOCAL_SIZE;
+  if (int rc = readArchiveSource(a.source, header, scratch, n))
     return rc;
+  const uint8_t *local = scratch;
   x->start = header;
   x->end = header + LOCAL_SIZE;
   if (le32(local) != SIG_LOCAL) {
     e->fault = ARC_BAD_HEADER;
     return ARC_NONE;
   }
-  uint64_t data = header + LOCAL_SIZE + le16(local + 26) + le16(local + 28);
+  size_t name_len = le16(local + 26);
+  uint64_t data = header + LOCAL_SIZE + name_len + le16(local + 28);
   if (!fits(data, e->compressed_size, limit))
     return ARC_OUTSIDE;
   e->data_offset = data;
   x->end = data + e->compressed_size;
-  if (e->flags & FLAG_ENCRYPTED)
+  // A local name other than the directory's would show the entry under a
+  // second name to a tool that reads the local headers.
+  if (name_len != e->name.size() ||
+      !std::equal(
+          e->name.begin(), e->name.end(), local + LOCAL_SIZE,
+          [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; }))
+    e->fault = ARC_BAD_HEADER;
+  else if (e->flags & FLAG_ENCRYPTED)
     e->fault = ARC_ENCRYPTED;
   else if (e->method != METHOD_STORED && e->method != METHOD_DEFLATED)
     e->fault = ARC_UNSUPPORTED;
@@ -323,14 +363,17 @@ static int placeEntry(const Archive &a, uint64_t limit, ArchiveEntry *e,
 
 static int layEntries(Archive *a, uint64_t limit) {
   std::vector<Extent> extents;
+  std::vector<uint8_t> scratch; // a local header and the longest name
   try {
     extents.resize(a->entries.size());
+    scratch.resize(LOCAL_SIZE + 0xFFFF);
   } catch (const std::bad_alloc &) {
     return ARC_NO_MEMORY;
   }
   for (size_t i = 0; i < a->entries.size(); i++) {
     extents[i].entry = i;
-    if (int rc = placeEntry(*a, limit, &a->entries[i], &extents[i])) {
+    if (int rc = placeEntry(*a, limit, &a->entries[i], &extents[i],
+                            scratch.data())) {
       a->has_fault_name = true;
       a->fault_name = a->entries[i].name;
       return rc;
@@ -369,9 +412,10 @@ int openArchive(const ArchiveSource &src, Archive *out) {
                                        : src.size * ARCHIVE_BUDGET_FACTOR);
 
   DirectoryPlace dir{};
-  uint64_t zip_end = 0;
-  if (int rc = placeDirectory(src, a.base, &dir, &zip_end))
+  uint64_t shift = 0;
+  if (int rc = placeDirectory(src, a.base, &dir, &shift))
     return rc;
+  a.base += shift;
   if (dir.size > ARCHIVE_MAX_DIRECTORY)
     return ARC_DIRECTORY_LARGE;
   std::vector<uint8_t> cd;

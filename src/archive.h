@@ -5,10 +5,14 @@
 // The reader trusts nothing in the archive. openArchive reads the end
 // record (searched backwards over the last 64 KiB + 22 bytes), the zip64
 // end record and locator when the end record's fields are saturated, the
-// whole central directory and every entry's local header, and checks that
-// every entry lies inside the file, before the central directory and clear
-// of every other entry. extractArchiveEntry inflates one entry into a
-// buffer of exactly its declared size and checks its CRC-32.
+// whole central directory and every entry's local header (whose name must
+// be the directory's), and checks that every entry lies inside the file,
+// before the central directory and clear of every other entry. Bytes in
+// front of the archive (a launcher script, a self-extracting stub) shift
+// every offset by their number, found as unzip and the JVM find it: the
+// directory ends where the end records begin. extractArchiveEntry inflates
+// one entry into a buffer of exactly its declared size and checks its
+// CRC-32.
 //
 // Limits:
 //   ARCHIVE_MAX_ENTRY      no entry above 64 MiB (declared size) is read;
@@ -113,8 +117,10 @@ struct ArchiveEntry {
 
 struct Archive {
   ArchiveSource source;
-  bool jmod;     // a four-byte "JM" 1 0 header precedes the zip data
-  uint64_t base; // where the zip data starts in the source (4 for a jmod)
+  bool jmod; // a four-byte "JM" 1 0 header precedes the zip data
+  // Where the zip data starts in the source, the origin of its offsets:
+  // after a jmod's header (4) and any bytes in front of the archive.
+  uint64_t base;
   std::vector<ArchiveEntry> entries; // central-directory order
   uint64_t budget_left;              // bytes extraction may still produce
   // After an ARC_OUTSIDE or ARC_OVERLAP from openArchive: the raw name of

@@ -197,6 +197,12 @@ TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
                        entry("C.class")}),
        "Vorpex: Error: Encrypted archive entry \"a.jar!/B.class\"\n",
        ">> a.jar!/C.class <<"},
+      {"local header naming the entry otherwise",
+       zipw::buildZip(
+           {bad(entry("B.class"), [](ZEntry &e) { e.local_name = "X.class"; }),
+            entry("C.class")}),
+       "Vorpex: Error: Corrupt archive entry header \"a.jar!/B.class\"\n",
+       ">> a.jar!/C.class <<"},
       {"not a class",
        zipw::buildZip({entry("B.class", "garbage"), entry("C.class")}),
        "Vorpex: Error: File is not a java class file \"a.jar!/B.class\"\n",
@@ -236,6 +242,9 @@ TEST(ArchiveDriver, HostileArchivesEndInAMessageAndTheRunGoesOn) {
        zipw::buildZip({entry(std::string("../\x1b[2J\\\0\xff.class", 16))}), "",
        ">> a.jar!/../\\x1B[2J\\x5C\\x00\\xFF.class <<"},
       {"empty archive", zipw::buildZip({}), ""},
+      {"launcher script in front",
+       zipw::buildZip({entry("B.class")}, zipw::stubShape()), "",
+       ">> a.jar!/B.class <<"},
       {"jmod", zipw::buildZip({entry("classes/B.class")}, zipw::jmodShape()),
        "", ">> a.jar!/classes/B.class <<"},
   };
@@ -322,6 +331,50 @@ TEST(ArchiveDriver, ArchiveNamesAsUsersTypeThem) {
     vt::Run r = d.run({arg});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"" + named + "\"\n");
+  }
+}
+
+// A fault that ends the archive ends it in the driver too: sixteen entries
+// that each declare 64 MiB (and fail to inflate) spend the budget of 1 GiB,
+// the next entry is refused for it, and no entry after that is tried.
+TEST(ArchiveDriver, SpentBudgetEndsTheArchive) {
+  using zipw::ZEntry;
+  std::string hello = fixtureClass("Hello.class");
+  std::vector<ZEntry> entries;
+  std::string err;
+  for (int i = 0; i < 16; i++) {
+    ZEntry e("B" + std::to_string(i) + ".class", hello);
+    e.size = ARCHIVE_MAX_ENTRY;
+    e.payload = std::string(ARCHIVE_MAX_ENTRY / 1024, '\xff');
+    entries.push_back(e);
+    err +=
+        "Vorpex: Error: Corrupt archive entry data \"a.jar!/" + e.name + "\"\n";
+  }
+  entries.emplace_back("C.class", hello);
+  entries.emplace_back("D.class", hello);
+  err += "Vorpex: Error: Archive inflation budget exhausted "
+         "\"a.jar!/C.class\"\n";
+  Dir d;
+  d.put("a.jar", zipw::buildZip(entries));
+  d.put("Hello.class", hello);
+  vt::Run r = d.run({"a.jar", "Hello"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.out.rfind(">> Hello.class <<\n", 0), 0u);
+}
+
+// The archive's name ends at the first mark: the rest names an entry, even
+// one whose name holds a mark of its own.
+TEST(ArchiveDriver, TheFirstMarkEndsTheArchiveName) {
+  std::string hello = fixtureClass("Hello.class");
+  Dir d;
+  d.put("a.jar", zipw::buildZip({zipw::ZEntry("lib.zip!/X.class", hello),
+                                 zipw::ZEntry("lib.jar!/X.class", hello)}));
+  for (const std::string entry : {"lib.zip!/X", "lib.jar!/X"}) {
+    vt::Run r = d.run({"a.jar!/" + entry});
+    EXPECT_EQ(r.status, 0) << entry;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(">> a.jar!/" + entry + ".class <<\n", 0), 0u);
   }
 }
 

@@ -4,6 +4,7 @@
 #ifdef VORPEX_HAVE_ZLIB
 
 #include "archive.h"
+#include "classfile_writer.h"
 #include "zip_writer.h"
 
 #include <cstdio>
@@ -77,6 +78,9 @@ TEST(Archive, EntriesComeBackExactlyFromMemoryAndFromAFile) {
       {"comment", commentShape("a comment PK\5\6 inside")},
       {"jmod", jmodShape()},
       {"zip64 end", zip64Shape()},
+      {"stub in front", stubShape()},
+      {"stub in front, zip64 end", stubShape(true)},
+      {"gap before the end records", gapShape("not a directory record")},
   };
   for (const Shape &shape : shapes) {
     SCOPED_TRACE(shape.what);
@@ -88,6 +92,7 @@ TEST(Archive, EntriesComeBackExactlyFromMemoryAndFromAFile) {
       Archive a;
       ASSERT_EQ(openArchive(src, &a), ARC_NONE);
       EXPECT_EQ(a.jmod, shape.options.jmod);
+      EXPECT_EQ(a.base, shape.options.stub.size() + (a.jmod ? 4 : 0));
       ASSERT_EQ(a.entries.size(), entries.size());
       for (size_t i = 0; i < entries.size(); i++) {
         SCOPED_TRACE(entries[i].name);
@@ -192,6 +197,21 @@ TEST(ArchiveHostile, DirectoryFaultsEndTheArchive) {
   quoted.points_at = 0;
   ZEntry z64{"z64", "data"};
   z64.zip64 = true;
+  ZEntry z64_overrun = z64; // the field runs 4 bytes past the extra area
+  z64_overrun.zip64_field = 28;
+  // The locator points past itself, at a copy of the zip64 end record in
+  // the comment.
+  Bytes after_locator = buildZip({z64}, zip64Shape());
+  {
+    size_t end = after_locator.size() - 22, locator = end - 20;
+    Bytes record(after_locator.begin() + locator - 56,
+                 after_locator.begin() + locator);
+    after_locator[end + 20] = 56; // the comment's length
+    after_locator.insert(after_locator.end(), record.begin(), record.end());
+    for (int i = 0; i < 8; i++)
+      after_locator[locator + 8 + i] =
+          static_cast<uint8_t>((end + 22) >> 8 * i);
+  }
 
   struct Case {
     const char *what;
@@ -202,16 +222,25 @@ TEST(ArchiveHostile, DirectoryFaultsEndTheArchive) {
       {"zip bomb of overlapping entries", bomb_zip, ARC_OVERLAP, "bomb1"},
       {"two names for one header", buildZip({{"first", "abc", 0}, quoted}),
        ARC_OVERLAP, "quoted"},
+      {"two names for one header, behind a stub",
+       buildZip({{"first", "abc", 0}, quoted}, stubShape()), ARC_OVERLAP,
+       "quoted"},
       {"entry running into the directory", buildZip({into_cd}), ARC_OUTSIDE,
        "into-directory"},
       {"local header outside the file", buildZip({{"a", "b"}, outside}),
        ARC_OUTSIDE, "outside"},
+      {"entry running into the directory, behind a stub",
+       buildZip({into_cd}, stubShape(true)), ARC_OUTSIDE, "into-directory"},
       {"directory outside the file",
        buildZip({{"a", "b"}}, directoryAt(1 << 30)), ARC_BAD_DIRECTORY,
        nullptr},
       {"zip64 with a huge entry count",
        buildZip({z64}, zip64Shape(int64_t(1) << 62)), ARC_BAD_DIRECTORY,
        nullptr},
+      {"zip64 end record after its locator", after_locator, ARC_BAD_DIRECTORY,
+       nullptr},
+      {"zip64 field past the extra area", buildZip({z64_overrun}),
+       ARC_BAD_DIRECTORY, nullptr},
       {"more entries declared than present",
        buildZip({{"a", "b"}}, countShape(2)), ARC_BAD_DIRECTORY, nullptr},
       {"not an archive", Bytes(100, 'P'), ARC_NOT_ARCHIVE, nullptr},
@@ -266,12 +295,21 @@ TEST(ArchiveHostile, EntryFaultsSkipTheEntry) {
   e = entry("bad-crc");
   e.crc_xor = 1;
   add(e, ARC_CRC_MISMATCH);
+  e = entry("bad-crc-stored", 0);
+  e.crc_xor = 1;
+  add(e, ARC_CRC_MISMATCH);
   e = entry("encrypted");
   e.flags = 1;
   add(e, ARC_ENCRYPTED);
   add(entry("bzip2", 12), ARC_UNSUPPORTED);
   e = entry("bad-local-header");
   e.bad_local = true;
+  add(e, ARC_BAD_HEADER);
+  e = entry("local-name-differs"); // the entry under a second name
+  e.local_name = "local-name-DIFFERS";
+  add(e, ARC_BAD_HEADER);
+  e = entry("local-name-longer");
+  e.local_name = "local-name-longer.class";
   add(e, ARC_BAD_HEADER);
   e = entry("corrupt-stream");
   e.payload = std::string("\xff\xff\xff\xff\xff\xff", 6);
@@ -285,15 +323,17 @@ TEST(ArchiveHostile, EntryFaultsSkipTheEntry) {
   add(nul, ARC_NONE);
   add(entry("good-after"), ARC_NONE);
 
-  Bytes zip = buildZip(entries);
-  FileArchive file(zip);
-  ArchiveSource sources[] = {archiveSourceFromMemory(zip.data(), zip.size()),
-                             file.src};
-  for (const ArchiveSource &src : sources) {
-    Archive a;
-    ASSERT_EQ(openArchive(src, &a), ARC_NONE);
-    ASSERT_EQ(a.entries.size(), entries.size());
-    EXPECT_EQ(extractAll(&a), expected);
+  for (const ZOptions &shape : {ZOptions{}, stubShape()}) {
+    Bytes zip = buildZip(entries, shape);
+    FileArchive file(zip);
+    ArchiveSource sources[] = {archiveSourceFromMemory(zip.data(), zip.size()),
+                               file.src};
+    for (const ArchiveSource &src : sources) {
+      Archive a;
+      ASSERT_EQ(openArchive(src, &a), ARC_NONE);
+      ASSERT_EQ(a.entries.size(), entries.size());
+      EXPECT_EQ(extractAll(&a), expected);
+    }
   }
   for (const auto &[name, code] : expected)
     EXPECT_FALSE(archive_error[code].ends_archive) << name;
@@ -312,26 +352,74 @@ TEST(ArchiveHostile, BudgetEndsTheArchive) {
   EXPECT_TRUE(archive_error[ARC_BUDGET].ends_archive);
 }
 
+// An entry of exactly the size limit is read, one byte more is not. The
+// zeros deflate to about 64 KiB, made and summed a MiB at a time.
+TEST(ArchiveHostile, EntriesUpToTheSizeLimit) {
+  std::string mib(1 << 20, '\0');
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string packed;
+  uint32_t crc = 0;
+  std::vector<char> chunk(1 << 16);
+  for (uint64_t done = 0; done < ARCHIVE_MAX_ENTRY; done += mib.size()) {
+    crc = static_cast<uint32_t>(
+        crc32(crc, reinterpret_cast<const Bytef *>(mib.data()), 1 << 20));
+    z.next_in = reinterpret_cast<Bytef *>(mib.data());
+    z.avail_in = static_cast<uInt>(mib.size());
+    bool last = done + mib.size() == ARCHIVE_MAX_ENTRY;
+    int zr;
+    do {
+      z.next_out = reinterpret_cast<Bytef *>(chunk.data());
+      z.avail_out = static_cast<uInt>(chunk.size());
+      zr = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      packed.append(chunk.data(), chunk.size() - z.avail_out);
+    } while (z.avail_out == 0 || (last && zr != Z_STREAM_END));
+  }
+  deflateEnd(&z);
+  ZEntry at{"at-limit", ""}, over{"over-limit", ""};
+  at.size = ARCHIVE_MAX_ENTRY;
+  over.size = ARCHIVE_MAX_ENTRY + 1;
+  for (ZEntry *e : {&at, &over}) {
+    e->payload = packed;
+    e->crc_xor = crc; // the crc of "" is 0
+  }
+  Bytes zip = buildZip({at, over});
+  Archive a;
+  ASSERT_EQ(openArchive(archiveSourceFromMemory(zip.data(), zip.size()), &a),
+            ARC_NONE);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(extractArchiveEntry(&a, a.entries[0], &out), ARC_NONE);
+  EXPECT_EQ(out.size(), ARCHIVE_MAX_ENTRY);
+  EXPECT_EQ(extractArchiveEntry(&a, a.entries[1], &out), ARC_TOO_LARGE);
+}
+
 // Every truncation and every single-byte change of a small real jar ends
 // in a code or in entries, and what does extract is what was stored.
 TEST(ArchiveHostile, TruncatedAndDamagedJar) {
-  Bytes jar = readFile(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/hello.jar");
-  ASSERT_GT(jar.size(), 100u);
-  for (size_t n = 0; n < jar.size(); n++) {
-    Archive a;
-    EXPECT_NE(openArchive(archiveSourceFromMemory(jar.data(), n), &a), ARC_NONE)
-        << n;
-  }
-  for (size_t i = 0; i < jar.size(); i++) {
-    Bytes bent = jar;
-    bent[i] ^= 0x5A;
-    Archive a;
-    if (openArchive(archiveSourceFromMemory(bent.data(), bent.size()), &a))
-      continue;
-    for (const ArchiveEntry &e : a.entries) {
-      std::vector<uint8_t> out;
-      if (extractArchiveEntry(&a, e, &out) == ARC_NONE) {
-        EXPECT_EQ(out.size(), e.size);
+  Bytes plain = readFile(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/hello.jar");
+  ASSERT_GT(plain.size(), 100u);
+  const std::string stub = stubShape().stub;
+  Bytes stubbed(stub.begin(), stub.end());
+  stubbed.insert(stubbed.end(), plain.begin(), plain.end());
+  for (const Bytes &jar : {plain, stubbed}) {
+    for (size_t n = 0; n < jar.size(); n++) {
+      Archive a;
+      EXPECT_NE(openArchive(archiveSourceFromMemory(jar.data(), n), &a),
+                ARC_NONE)
+          << n;
+    }
+    for (size_t i = 0; i < jar.size(); i++) {
+      Bytes bent = jar;
+      bent[i] ^= 0x5A;
+      Archive a;
+      if (openArchive(archiveSourceFromMemory(bent.data(), bent.size()), &a))
+        continue;
+      for (const ArchiveEntry &e : a.entries) {
+        std::vector<uint8_t> out;
+        if (extractArchiveEntry(&a, e, &out) == ARC_NONE) {
+          EXPECT_EQ(out.size(), e.size);
+        }
       }
     }
   }
@@ -365,8 +453,8 @@ void expectAllExtract(const std::string &path, bool jmod) {
 }
 
 TEST(ArchiveReal, SeedArchives) {
-  const char *seeds[] = {"hello.jar",   "stored.zip", "zip64.zip",
-                         "comment.zip", "m.jmod",     "empty.zip"};
+  const char *seeds[] = {"hello.jar", "stored.zip", "zip64.zip", "comment.zip",
+                         "m.jmod",    "empty.zip",  "stub.jar",  "stub64.zip"};
   for (const char *seed : seeds)
     expectAllExtract(std::string(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/") +
                          seed,
@@ -398,6 +486,57 @@ TEST(ArchiveReal, CommonsLang3Jar) {
   long expected = unzipCount(jar);
   if (expected >= 0) {
     EXPECT_EQ(static_cast<long>(a.entries.size()), expected);
+  }
+}
+
+// What a shell command writes on standard output, whatever its status
+// (unzip warns about bytes in front with status 1).
+std::string commandOutput(const std::string &command) {
+  std::string text;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, p)) > 0)
+      text.append(chunk, n);
+    pclose(p);
+  }
+  return text;
+}
+
+// The seed jar and the seed zip64 archive behind a launcher script: the
+// names as unzip lists them and each entry's bytes as unzip extracts them;
+// the jar's names as the JVM's jar tool lists them (the JVM reads no zip64
+// archive with bytes in front).
+TEST(ArchiveReal, StubInFrontReadsAsUnzipAndTheJvmReadIt) {
+  if (std::system("command -v unzip >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "unzip absent";
+  bool jar_tool = std::system("command -v jar >/dev/null 2>&1") == 0;
+  for (const std::string seed : {"hello.jar", "zip64.zip"}) {
+    SCOPED_TRACE(seed);
+    const std::string stub = stubShape().stub;
+    Bytes bytes(stub.begin(), stub.end());
+    Bytes zip = readFile(VORPEX_SOURCE_DIR "/fuzz/archive_corpus/" + seed);
+    bytes.insert(bytes.end(), zip.begin(), zip.end());
+    cfw::TempFile file(bytes, "exe." + seed);
+    Archive a;
+    ASSERT_EQ(
+        openArchive(archiveSourceFromMemory(bytes.data(), bytes.size()), &a),
+        ARC_NONE);
+    ASSERT_FALSE(a.entries.empty());
+    std::string names;
+    for (const ArchiveEntry &e : a.entries) {
+      names += e.name + "\n";
+      std::vector<uint8_t> out;
+      ASSERT_EQ(extractArchiveEntry(&a, e, &out), ARC_NONE);
+      EXPECT_EQ(text(out), commandOutput("unzip -p '" + file.path() + "' '" +
+                                         e.name + "' 2>/dev/null"))
+          << e.name;
+    }
+    std::string quoted = "'" + file.path() + "' 2>/dev/null";
+    EXPECT_EQ(names, commandOutput("unzip -Z1 " + quoted));
+    if (jar_tool && seed == "hello.jar") {
+      EXPECT_EQ(names, commandOutput("jar tf " + quoted));
+    }
   }
 }
 

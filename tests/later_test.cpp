@@ -160,6 +160,28 @@ TEST(Later, LoadsAndCallSitesInAllThreeOutputs) {
   EXPECT_EQ(attrs.status, 0);
   EXPECT_NE(attrs.out.find("BootstrapMethods    length = 10\n"),
             std::string::npos);
+
+  // -f ends the listing after the signatures: no bootstrap table either.
+  vt::Run fields = vt::runVorpex({"-f", file.path()});
+  EXPECT_EQ(fields.status, 0);
+  EXPECT_EQ(fields.out.find("Bootstrap methods:"), std::string::npos);
+  EXPECT_EQ(fields.out.substr(fields.out.size() - 3), "{}\n");
+}
+
+// Each class of a run gets the warning with its own count.
+TEST(Later, JasminWarningCountsEachClassAlone) {
+  std::string later = vt::sourcePath("tests/fixtures/later/classes/later/");
+  std::vector<std::string> args = {"-o", "jasmin"};
+  std::string each;
+  for (const char *name : {"Lambdas", "Concat", "Circle"}) {
+    args.push_back(later + name + ".class");
+    vt::Run alone = vt::runVorpex({"-o", "jasmin", args.back()});
+    EXPECT_NE(alone.err.find(" cannot be assembled "), std::string::npos);
+    each += alone.err;
+  }
+  vt::Run together = vt::runVorpex(args);
+  EXPECT_EQ(together.status, 0);
+  EXPECT_EQ(together.err, each);
 }
 
 // Malformed later-kind input lists like any other malformed operand: no

@@ -9,9 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -177,6 +182,51 @@ TEST(Output, TextLargerThanTheBufferKeepsItsOrder) {
   for (int i = 0; i < 40000; i++)
     expected += format("%5u", i);
   EXPECT_EQ(text, expected);
+}
+
+// On a terminal each line is handed on as it ends. The second file is a
+// FIFO, so the run stops in its open after the first listing; a mark
+// written to the terminal from outside once the run has opened the FIFO
+// then follows the whole listing.
+TEST(Output, LinesReachATerminalAsTheyEnd) {
+  std::string dir = cfw::makeTempDir("vorpex_tty");
+  std::string fifo = dir + "/wait.class", hello = vt::fixture("Hello.class");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string listing = vt::runVorpex({hello}).out;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw); // no carriage returns added
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(slave, 1);
+    dup2(null, 2);
+    execl(VORPEX_BINARY, VORPEX_BINARY, hello.c_str(), fifo.c_str(), nullptr);
+    _exit(127);
+  }
+  int writer = open(fifo.c_str(), O_WRONLY); // once the run has opened it
+  EXPECT_EQ(write(slave, "MARK\n", 5), 5);
+  close(slave);
+  close(writer); // the run reads an empty file and ends
+  std::string seen;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(master, chunk, sizeof chunk)) > 0)
+    seen.append(chunk, static_cast<size_t>(n));
+  close(master);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  EXPECT_EQ(seen, listing + "MARK\n");
+  std::remove(fifo.c_str());
+  rmdir(dir.c_str());
 }
 
 } // namespace

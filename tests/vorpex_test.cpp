@@ -1043,6 +1043,25 @@ TEST(Driver, BlankLineBetweenListings) {
   EXPECT_EQ(r.out, a) << "nothing after the last listing";
 }
 
+// With both streams on one file (2>&1), each message stands after the
+// listing text written before it.
+TEST(Driver, MessagesFollowTheListingOnOneStream) {
+  TempDir dir;
+  dir.put("A.class", sampleClass("A"));
+  const std::string a = listing(dir, {"A"});
+  std::string both;
+  std::string command =
+      "cd '" + dir.path() + "' && '" VORPEX_BINARY "' A nope A 2>&1";
+  FILE *p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0)
+    both.append(chunk, n);
+  EXPECT_EQ(pclose(p), 2 << 8); // exit status 2
+  EXPECT_EQ(both, a + openError("nope.class") + "\n" + a);
+}
+
 TEST(Driver, JasminHeaderLines) {
   TempDir dir;
   dir.put("A.class", sampleClass("A"));

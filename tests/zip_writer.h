@@ -66,10 +66,12 @@ struct ZEntry {
   // Central-directory lies.
   int64_t size = -1, csize = -1; // declared sizes (-1: the true ones)
   uint32_t crc_xor = 0;
-  int points_at = -1;     // local offset of another entry's header
-  int64_t offset = -1;    // an absolute local offset
-  bool bad_local = false; // a broken local-header signature
-  std::string payload;    // the stored bytes instead of data (when set)
+  int points_at = -1;        // local offset of another entry's header
+  int64_t offset = -1;       // an absolute local offset
+  bool bad_local = false;    // a broken local-header signature
+  std::string local_name;    // the local header's name instead (when set)
+  uint16_t zip64_field = 24; // declared length of the zip64 extra field
+  std::string payload;       // the stored bytes instead of data (when set)
 };
 struct ZOptions {
   bool jmod = false;
@@ -77,6 +79,8 @@ struct ZOptions {
   int64_t count = -1;     // declared entry count (-1: the true one)
   int64_t cd_offset = -1; // declared directory offset
   std::string comment;
+  std::string stub; // bytes in front of the archive, which no offset counts
+  std::string gap;  // bytes between the directory and the end records
 };
 inline ZOptions jmodShape() {
   ZOptions o;
@@ -104,10 +108,23 @@ inline ZOptions directoryAt(int64_t offset) {
   o.cd_offset = offset;
   return o;
 }
+inline ZOptions gapShape(std::string gap) {
+  ZOptions o;
+  o.gap = std::move(gap);
+  return o;
+}
+// An archive behind a launcher script, as `cat stub app.jar` makes it.
+inline ZOptions stubShape(bool zip64 = false) {
+  ZOptions o;
+  o.stub = "#!/bin/sh\nexec java -jar \"$0\" \"$@\"\n";
+  o.zip64_end = zip64;
+  return o;
+}
 
 inline Bytes buildZip(const std::vector<ZEntry> &entries,
                       const ZOptions &o = {}) {
   Bytes out;
+  putBytes(out, o.stub);
   if (o.jmod)
     putBytes(out, std::string("JM\1\0", 4));
   size_t base = out.size();
@@ -127,9 +144,11 @@ inline Bytes buildZip(const std::vector<ZEntry> &entries,
     put32(out, crcOf(e.data));
     put32(out, static_cast<uint32_t>(body.size()));
     put32(out, static_cast<uint32_t>(e.data.size()));
-    put16(out, static_cast<uint32_t>(e.name.size()));
+    const std::string &local_name =
+        e.local_name.empty() ? e.name : e.local_name;
+    put16(out, static_cast<uint32_t>(local_name.size()));
     put16(out, 0);
-    putBytes(out, e.name);
+    putBytes(out, local_name);
     putBytes(out, body);
   }
   uint64_t cd_start = out.size() - base;
@@ -159,13 +178,14 @@ inline Bytes buildZip(const std::vector<ZEntry> &entries,
     putBytes(out, e.name);
     if (e.zip64) {
       put16(out, 1);
-      put16(out, 24);
+      put16(out, e.zip64_field);
       put64(out, size);
       put64(out, csize);
       put64(out, offset);
     }
   }
   uint64_t cd_size = out.size() - base - cd_start;
+  putBytes(out, o.gap);
   uint64_t count = o.count >= 0 ? o.count : entries.size();
   uint64_t cd_offset = o.cd_offset >= 0 ? o.cd_offset : cd_start;
   if (o.zip64_end) {
