@@ -349,6 +349,23 @@ void diag(const char *format, ...) {
   va_end(ap);
 }
 
+std::string shownText(std::string_view text, bool from_input) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F && (c < 0x80 || !from_input)) {
+      shown += ch;
+      continue;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += digits[c >> 4];
+    shown += digits[c & 0xF];
+  }
+  return shown;
+}
+
 void diag_char(char c) {
   (void)out_flush();
   fputc(c, errfile);

@@ -106,7 +106,7 @@ static bool openLog(const char *arg) {
     fprintf(stderr,
             "Warning: Could not open \"%s\" for writing.  Defaulting "
             "to stderr.\n",
-            name);
+            shownText(name, false).c_str());
     errfile = stderr;
     return false;
   }
@@ -132,11 +132,13 @@ static RunState run;
 // One class read into cf: the progress note (naming progress), the blank
 // line between listings, the header line naming name (already escaped for
 // an archive entry), the listing, the release. named says whether a
-// listing failure's message names it (archive entries do).
-static void listClass(ClassFile *cf, const std::string &name,
+// listing failure's message names it (archive entries do). Both names are
+// shown with their control bytes escaped.
+static void listClass(ClassFile *cf, const std::string &given,
                       const std::string &progress, bool named) {
+  const std::string name = shownText(given, false);
   if (options & OPT_VERBOSE)
-    diag("Disassembling \"%s\"", progress.c_str());
+    diag("Disassembling \"%s\"", shownText(progress, false).c_str());
   if (run.listed_one)
     out_char('\n');
   run.listed_one = true;
@@ -168,7 +170,7 @@ static void listClass(ClassFile *cf, const std::string &name,
 }
 
 static void reportNamed(const char *text, const std::string &name) {
-  diag("Vorpex: Error: %s \"%s\"\n", text, name.c_str());
+  diag("Vorpex: Error: %s \"%s\"\n", text, shownText(name, false).c_str());
   run.failed = true;
 }
 
@@ -299,7 +301,7 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
   if ((options & OPT_VERBOSE) && sel.kind != ArchiveSelection::ENTRY)
     diag("Archive \"%s\": %zu class entries, %zu other entries skipped, "
          "%zu nested archives not opened\n",
-         name.c_str(), classes, others, nested);
+         shownText(name, false).c_str(), classes, others, nested);
 }
 
 // An archive named on the command line, read where it lies with pread; a
