@@ -236,6 +236,9 @@ void diag_char(char c);
 // (0x00-0x1F, 0x7F) as \xHH; with from_input (text from a class file) also
 // every byte above 0x7F.
 std::string shownText(std::string_view text, bool from_input);
+// True unless the last byte written is inside a line (nothing written yet
+// counts as a line's start).
+bool out_at_line_start();
 
 // The text writers' fast path: the next free byte of the buffer and the
 // end of the room the fast path may fill (no room at all while every line
