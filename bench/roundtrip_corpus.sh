@@ -93,9 +93,9 @@ one_batch() { # batch
   mkdir -p "$w/j/$b" "$w/out/$b" "$w/jp/$b"
   local id
   for id in $ids; do
-    # The listing leaves its last line open; jasmin loops for ever on a
-    # word at the very end of its input.
-    { "$vorpex" -o jasmin "$corpus/$id.class" && echo; } >"$w/j/$b/$id.j" 2>"$w/j/$b/$id.err" || true
+    # The listing ends its last line (jasmin loops for ever on a word at
+    # the very end of its input): it goes to the assembler as it is.
+    "$vorpex" -o jasmin "$corpus/$id.class" >"$w/j/$b/$id.j" 2>"$w/j/$b/$id.err" || true
   done
   # jasmin exits 0 after errors: its messages name the file.
   # shellcheck disable=SC2086
