@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds bench/floatscan.cpp against the tool's float text (into
 # build/floatscan) and scans every float bit pattern with it; the patterns
-# that needed added digits go to build/floatscan/added.txt. Takes a few
-# minutes with 8 threads. Arguments go to the scan (see floatscan.cpp).
+# that needed added digits go to build/floatscan/added.txt. Takes about a
+# quarter of an hour on 8 idle cores. Arguments go to the scan (see
+# floatscan.cpp).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/floatscan"
