@@ -116,10 +116,10 @@ one_batch() { # batch
     # standard error is a message.
     sed -n 's/^Disassembling "[^"]*\/\([^/"]*\)\.class" to "\(.*\)"\.*$/\1\t\2/p' \
       "$d.err" >"$d.files"
-    # One process joins the files and keeps the Jasmin ones as ID.j. The
-    # listing of a class without methods ends inside its last line, and
-    # jasmin loops for ever on a word at the very end of its input: such a
-    # line is ended in ID.j, and counted, until the listing ends it.
+    # One process joins the files and keeps the Jasmin ones as ID.j. jasmin
+    # loops for ever on a word at the very end of its input, so a listing
+    # that ends inside its last line is counted (a failure) and the line is
+    # ended in ID.j, so the assembler still terminates.
     local joined=$d.joined copy=
     if [ $fmt = jasmin ]; then copy=$w/j/$b; fi
     perl -e '
@@ -276,7 +276,7 @@ for c in keyword interface interface-call refused other; do
   echo "  $c: ${cause[$c]:-0}"
 done
 echo "time: ${elapsed}s for listing, assembling and javap (-j $jobs, $batch per batch)"
-echo "-d: $(wc -l <"$work/unended") Jasmin listings ended inside their last line (ended here before assembling)"
+echo "-d: $(wc -l <"$work/unended") Jasmin listings ended inside their last line (every listing must end it)"
 if [ -s "$work/dcheck" ]; then
   echo "-d listings that differ from standard output, and messages:"
   sed 's/^/  /' "$work/dcheck" | head -n 50
@@ -285,4 +285,4 @@ if [ -s "$work/report.other" ]; then
   echo "not identical for a cause outside the assembler's limits:"
   sed 's/^/  /' "$work/report.other" | head -n 50
 fi
-[ "${cause[refused]:-0}" -eq 0 ] && [ "${cause[other]:-0}" -eq 0 ] && [ ! -s "$work/dcheck" ]
+[ "${cause[refused]:-0}" -eq 0 ] && [ "${cause[other]:-0}" -eq 0 ] && [ ! -s "$work/dcheck" ] && [ ! -s "$work/unended" ]

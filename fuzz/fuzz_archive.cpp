@@ -4,6 +4,7 @@
 // the libFuzzer driver and the plain replay driver.
 #include "archive.h"
 #include "archname.h"
+#include "printable.h"
 #include "vorpex.h"
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 static FILE *sink;
+static DiagnosticSink diagnostics;
 static std::string listing;
 
 // One class entry's bytes through the reader and two listings.
@@ -24,6 +26,7 @@ static void listEntry(const std::vector<uint8_t> &bytes) {
     options = word;
     (void)showClassFile(cf);
     (void)out_flush();
+    requirePrintable(listing);
     listing.clear();
   }
   freeClassFile(cf);
@@ -58,17 +61,22 @@ static void checkSelections(const Archive &a) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (sink == nullptr) {
     out_to_memory(&listing);
-    sink = fopen("/dev/null", "w");
+    sink = diagnostics.open();
   }
   errfile = sink != nullptr ? sink : stderr;
   Archive a;
-  if (openArchive(archiveSourceFromMemory(data, size), &a) != ARC_NONE)
+  if (openArchive(archiveSourceFromMemory(data, size), &a) != ARC_NONE) {
+    // The name the message of a faulty directory would carry.
+    if (a.has_fault_name)
+      requirePrintable(archiveEntryLabel("fuzz.jar", a.fault_name));
     return 0;
+  }
   checkSelections(a);
   std::vector<uint8_t> bytes;
   std::string label;
   for (const ArchiveEntry &e : a.entries) {
     label = archiveEntryLabel("fuzz.jar", e.name);
+    requirePrintable(label); // the header line and the entry's messages
     int rc = extractArchiveEntry(&a, e, &bytes);
     if (rc != ARC_NONE && archive_error[rc].ends_archive)
       break;
@@ -77,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (rc == ARC_NONE && archiveEntryIsClass(e))
       listEntry(bytes);
   }
+  diagnostics.check();
   return 0;
 }

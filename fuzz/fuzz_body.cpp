@@ -2,6 +2,7 @@
 // class, through every listing under several option words. Shared by the
 // libFuzzer driver and the plain replay driver.
 #include "outdir.h"
+#include "printable.h"
 #include "vorpex.h"
 
 #include <cstdio>
@@ -9,15 +10,16 @@
 #include <string>
 
 static FILE *sink;
+static DiagnosticSink diagnostics;
 static std::string listing;
 
 static void openSinks() {
   if (sink != nullptr)
     return;
-  // Listings go to memory and are dropped; what matters is that producing
-  // them is safe.
+  // Listings and diagnostics go to memory, are checked to be printable and
+  // are dropped; what matters is that producing them is safe.
   out_to_memory(&listing);
-  sink = fopen("/dev/null", "w");
+  sink = diagnostics.open();
 }
 
 // The path -d would give the class stays below its folder: components
@@ -57,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   options = OPT_LVT | OPT_LNT | OPT_VERBOSE;
   ClassFile *cf = nullptr;
   int rc = readClassData(data, size, &cf);
-  if (rc != ERR_NONE)
+  if (rc != ERR_NONE) {
+    diagnostics.check();
     return 0;
+  }
   static const int words[] = {
       OPT_LVT | OPT_LNT,                               // default listing
       OPT_LVT | OPT_LNT | OPT_FIELDS_ONLY,             // -f
@@ -73,9 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     options = word;
     (void)showClassFile(cf);
     (void)out_flush();
+    requirePrintable(listing);
     listing.clear();
   }
   checkOutdirPath(cf);
   freeClassFile(cf);
+  diagnostics.check();
   return 0;
 }

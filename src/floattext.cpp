@@ -89,20 +89,35 @@ char *formatDouble(double value, char *buf) {
   return javaLayout(scientific, buf);
 }
 
+// The assembler reads a float as a double and narrows it: the text must
+// read back either way.
+static bool readsBack(const char *text, float value) {
+  return sameBits(strtof(text, nullptr), value) &&
+         sameBits(static_cast<float>(strtod(text, nullptr)), value);
+}
+
 char *formatFloat(float value, char *buf) {
   if (value != value) {
     memcpy(buf, "NaN", 4);
     return buf;
   }
   *format_f(static_cast<double>(value), buf) = '\0';
-  // The assembler reads a float as a double and narrows it: the text must
-  // read back either way.
-  if (sameBits(strtof(buf, nullptr), value) &&
-      sameBits(static_cast<float>(strtod(buf, nullptr)), value))
+  if (readsBack(buf, value))
     return buf;
+  // The shortest digits that read back as a float; where the narrowed
+  // double is another float, one digit more at a time (nine always do).
   char scientific[40];
-  auto r = std::to_chars(scientific, scientific + sizeof scientific - 1, value,
-                         std::chars_format::scientific);
+  char *end = scientific + sizeof scientific - 1;
+  auto r = std::to_chars(scientific, end, value, std::chars_format::scientific);
   *r.ptr = '\0';
+  int decimals = 0; // digits after the point of the shortest form
+  if (const char *point = strchr(scientific, '.'))
+    decimals = static_cast<int>(strcspn(point + 1, "e"));
+  while (!readsBack(scientific, value) && decimals < 8) {
+    decimals++;
+    r = std::to_chars(scientific, end, value, std::chars_format::scientific,
+                      decimals);
+    *r.ptr = '\0';
+  }
   return javaLayout(scientific, buf);
 }

@@ -21,10 +21,13 @@ bool out_line_mode;      // flush at every end of line (a terminal)
 bool out_fd_is_terminal; // what out_init found for the descriptor
 std::string *out_memory; // the sink of the tests, or null
 int out_errno;           // first failed write, 0 while all succeed
+char out_last = '\n';    // the last byte handed to the sink
 
 // Hands n bytes to the sink. After the first failure nothing more is
 // written: the listing that follows is dropped.
 void out_write(const char *text, size_t n) {
+  if (n != 0)
+    out_last = text[n - 1];
   if (out_errno != 0)
     return;
   if (out_memory != nullptr) {
@@ -188,6 +191,10 @@ int out_flush() {
 
 int out_error() { return out_errno; }
 
+bool out_at_line_start() {
+  return (out_next != out_buffer ? out_next[-1] : out_last) == '\n';
+}
+
 void out_bytes_slow(const char *text, size_t n) {
   if (n > static_cast<size_t>(out_buffer_end - out_next)) {
     (void)out_flush();
@@ -347,6 +354,23 @@ void diag(const char *format, ...) {
   va_start(ap, format);
   vfprintf(errfile, format, ap);
   va_end(ap);
+}
+
+std::string shownText(std::string_view text, bool from_input) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F && (c < 0x80 || !from_input)) {
+      shown += ch;
+      continue;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += digits[c >> 4];
+    shown += digits[c & 0xF];
+  }
+  return shown;
 }
 
 void diag_char(char c) {

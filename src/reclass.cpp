@@ -624,7 +624,8 @@ static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
   }
   if (options & OPT_VERBOSE) {
     const char *name = cp_utf8(cf, name_index);
-    diag("Ignoring attribute \"%s\"\n", name != nullptr ? name : "");
+    diag("Ignoring attribute \"%s\"\n",
+         shownText(name != nullptr ? name : "", true).c_str());
   }
   return skip_bytes(c, length);
 }

@@ -36,11 +36,10 @@ void showClassModifiers(uint16_t flags) {
     out_str("abstract ");
 }
 
-// Bytes below 0x80 that are written as they stand ('/' is one only when the
-// display form is off).
+// Printable bytes that are written as they stand ('/' is one only when the
+// display form is off). No control byte reaches the listing as it stands.
 static constexpr bool isPlainByte(unsigned char c) {
-  return c != '\0' && c < 0x80 && c != 0x08 && c != 0x09 && c != 0x0A &&
-         c != 0x0C && c != 0x0D && c != '"' && c != '\'' && c != '\\' &&
+  return c >= 0x20 && c < 0x7F && c != '"' && c != '\'' && c != '\\' &&
          c != '/';
 }
 static constexpr auto plain_bytes = [] {
@@ -49,14 +48,28 @@ static constexpr auto plain_bytes = [] {
     table[c] = isPlainByte(static_cast<unsigned char>(c));
   return table;
 }();
-static_assert(plain_bytes['a'] && plain_bytes[0x7F] && !plain_bytes['/'] &&
-              !plain_bytes[0] && !plain_bytes[0x80]);
+static_assert(plain_bytes['a'] && plain_bytes[' '] && plain_bytes['~'] &&
+              !plain_bytes['/'] && !plain_bytes[0] && !plain_bytes[0x1B] &&
+              !plain_bytes[0x7F] && !plain_bytes[0x80]);
 // The same with '/', for text outside the display form.
 static constexpr auto plain_bytes_with_slash = [] {
   std::array<bool, 256> table = plain_bytes;
   table['/'] = true;
   return table;
 }();
+
+// Any other control byte (0x01-0x07, 0x0B, 0x0E-0x1F, 0x7F): three octal
+// digits, or in the Jasmin listing \uXXXX, which the assembler reads back in
+// quoted strings and bare words alike.
+static void showControlByte(unsigned char c) {
+  if ((options & OPT_FORMAT) == FORMAT_JASMIN) {
+    out_str("\\u");
+    out_hex4(c);
+  } else {
+    out_char('\\');
+    out_oct3(c);
+  }
+}
 
 void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
@@ -111,7 +124,8 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       case '"': out_str("\\\""); break;
       case '\'': out_str("\\'"); break;
       case '\\': out_str("\\\\"); break;
-      default: out_char('.'); break; // '/' in display form
+      case '/': out_char('.'); break; // in display form
+      default: showControlByte(c); break;
       }
       continue;
     }
@@ -259,11 +273,34 @@ static const char *attributeName(const ClassFile *cf, const AttributeInfo *a) {
   return name != nullptr ? name : "";
 }
 
+// A name of the summary: printable bytes as stored, every other byte (or
+// 2- or 3-byte form) with the listing's escapes.
+static void showSummaryName(const char *name) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+  while (*p != '\0') {
+    const unsigned char *run = p;
+    while (*p >= 0x20 && *p < 0x7F)
+      p++;
+    out_bytes(reinterpret_cast<const char *>(run),
+              static_cast<size_t>(p - run));
+    if (*p == '\0')
+      return;
+    unsigned size = (*p >= 0xC0 && *p <= 0xDF)   ? 2
+                    : (*p >= 0xE0 && *p <= 0xEF) ? 3
+                                                 : 1;
+    unsigned n = 1;
+    while (n < size && p[n] != '\0')
+      n++;
+    _showUtf8(reinterpret_cast<const char *>(p), static_cast<uint16_t>(n), 0);
+    p += n;
+  }
+}
+
 void showClassFile_attributes(ClassFile *cf) {
   print_info(stdout);
   out_str("\nClassFile attributes:\n---------------------\n");
   for (uint16_t i = 0; i < cf->attributes_count; i++) {
-    out_str(attributeName(cf, cf->attributes[i]));
+    showSummaryName(attributeName(cf, cf->attributes[i]));
     out_str("    length = ");
     out_u(cf->attributes[i]->attribute_length);
     out_char('\n');
@@ -273,11 +310,11 @@ void showClassFile_attributes(ClassFile *cf) {
     const MethodInfo *method = &cf->methods[m];
     const char *name = cp_utf8(cf, method->name_index);
     out_str("Method ");
-    out_str(name != nullptr ? name : "");
+    showSummaryName(name != nullptr ? name : "");
     out_str(":\n");
     for (uint16_t i = 0; i < method->attributes_count; i++) {
       out_str("    ");
-      out_str(attributeName(cf, method->attributes[i]));
+      showSummaryName(attributeName(cf, method->attributes[i]));
       out_str("    length = ");
       out_u(method->attributes[i]->attribute_length);
       out_char('\n');

@@ -497,7 +497,10 @@ int showClassFile_jasmin(ClassFile *cf) {
   out_str("\n;    Minor: ");
   out_d(cf->minor_version);
   out_str("\n\n");
-  if (cf->access_flags & 0x8000) // ACC_MODULE
+  // Only a module declaration has a Module attribute, whose pool holds the
+  // later kinds; the flag 0x8000 alone makes no module.
+  if (cf->later_kinds &&
+      findAttribute(cf, cf->attributes, cf->attributes_count, "Module"))
     out_str("; A module declaration: the Jasmin syntax has no module "
             "directive,\n; so the module itself (its Module attribute) is "
             "not listed.\n");
@@ -532,5 +535,9 @@ int showClassFile_jasmin(ClassFile *cf) {
       return status;
     out_char('\n');
   }
+  // The assembler does not end on a last line without its newline (a class
+  // with interfaces and neither fields nor methods).
+  if (!out_at_line_start())
+    out_char('\n');
   return ERR_NONE;
 }

@@ -120,7 +120,7 @@ static bool openLog(const char *arg) {
     fprintf(stderr,
             "Warning: Could not open \"%s\" for writing.  Defaulting "
             "to stderr.\n",
-            name);
+            shownText(name, false).c_str());
     errfile = stderr;
     return false;
   }
@@ -173,8 +173,8 @@ static int openListingFile(const ClassFile *cf, const std::string &input,
   *path = out_dir.name + "/" + relative;
   int fd;
   if (int error = outdirCreateFile(out_dir, relative, &fd); error != 0) {
-    diag("Vorpex: Error: Can't create output file \"%s\": %s\n", path->c_str(),
-         strerror(error));
+    diag("Vorpex: Error: Can't create output file \"%s\": %s\n",
+         shownText(*path, false).c_str(), strerror(error));
     run.failed = true;
     return -1;
   }
@@ -190,7 +190,7 @@ static void closeListingFile(int fd, const std::string &path) {
   out_init(STDOUT_FILENO);
   if (error != 0) {
     diag("Vorpex: Error: %s: %s \"%s\"\n", err_string[ERR_WRITE],
-         strerror(error), path.c_str());
+         strerror(error), shownText(path, false).c_str());
     run.failed = true;
     run.output_lost = true;
     run.lost_reported = true;
@@ -200,10 +200,12 @@ static void closeListingFile(int fd, const std::string &path) {
 // One class read into cf: the progress note (naming progress), the blank
 // line between listings, the header line naming name (already escaped for
 // an archive entry), the listing, the release. named says whether a
-// listing failure's message names it (archive entries do). Under -d the
-// listing goes to the class's own file, as the first listing of a run.
-static void listClass(ClassFile *cf, const std::string &name,
+// listing failure's message names it (archive entries do). Both names are
+// shown with their control bytes escaped. Under -d the listing goes to the
+// class's own file, as the first listing of a run.
+static void listClass(ClassFile *cf, const std::string &given,
                       const std::string &progress, bool named) {
+  const std::string name = shownText(given, false);
   std::string path;
   int file = -1;
   if (out_dir.fd >= 0) {
@@ -216,9 +218,9 @@ static void listClass(ClassFile *cf, const std::string &name,
     out_init(file);
   }
   if (options & OPT_VERBOSE) {
-    diag("Disassembling \"%s\"", progress.c_str());
+    diag("Disassembling \"%s\"", shownText(progress, false).c_str());
     if (file >= 0)
-      diag(" to \"%s\"", path.c_str());
+      diag(" to \"%s\"", shownText(path, false).c_str());
   }
   if (run.listed_one && file < 0)
     out_char('\n');
@@ -253,7 +255,7 @@ static void listClass(ClassFile *cf, const std::string &name,
 }
 
 static void reportNamed(const char *text, const std::string &name) {
-  diag("Vorpex: Error: %s \"%s\"\n", text, name.c_str());
+  diag("Vorpex: Error: %s \"%s\"\n", text, shownText(name, false).c_str());
   run.failed = true;
 }
 
@@ -344,7 +346,7 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
   if ((options & OPT_VERBOSE) && sel.kind != ArchiveSelection::ENTRY)
     diag("Archive \"%s\": %zu class entries, %zu other entries skipped, "
          "%zu nested archives not opened\n",
-         name.c_str(), classes, others, nested);
+         shownText(name, false).c_str(), classes, others, nested);
 }
 
 // An archive named on the command line, read where it lies with pread; a
@@ -492,8 +494,8 @@ static int runVorpex(int argc, char **argv) {
   }
   if (dir != nullptr) {
     if (int error = outdirOpen(dir, &out_dir); error != 0) {
-      diag("Vorpex: Error: Can't open output folder \"%s\": %s\n", dir,
-           strerror(error));
+      diag("Vorpex: Error: Can't open output folder \"%s\": %s\n",
+           shownText(dir, false).c_str(), strerror(error));
       run.failed = true;
     }
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // ---------------------------------------------------------------------------
 // Error codes. err_string[] holds one message per code, in the same order;
@@ -231,6 +232,13 @@ char *format_f(double v, char *text);
 void diag(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One character on errfile (the -v progress dots), after the listing text.
 void diag_char(char c);
+// text as a message or the header line shows it: every control byte
+// (0x00-0x1F, 0x7F) as \xHH; with from_input (text from a class file) also
+// every byte above 0x7F.
+std::string shownText(std::string_view text, bool from_input);
+// True unless the last byte written is inside a line (nothing written yet
+// counts as a line's start).
+bool out_at_line_start();
 
 // The text writers' fast path: the next free byte of the buffer and the
 // end of the room the fast path may fill (no room at all while every line

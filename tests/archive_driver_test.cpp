@@ -378,6 +378,44 @@ TEST(ArchiveDriver, TheFirstMarkEndsTheArchiveName) {
   }
 }
 
+// Control bytes in an archive's name (the user's own text) and in its
+// entries' names (the archive's): escaped as \xHH in the header lines, the
+// progress notes and the messages, whatever the listing.
+TEST(ArchiveDriver, ControlBytesInArchiveAndEntryNames) {
+  std::string hello = fixtureClass("Hello.class");
+  Dir d;
+  d.put("j\x1b[1m.jar", zipw::buildZip({{"p/\x1b[31mX.class", hello},
+                                        {"q\a/Y\x7f.class", "not a class"},
+                                        {"r\x01.txt", "text"}}));
+  for (const Args &opts : {Args{}, Args{"-o", "jasmin"}, Args{"-a"}}) {
+    Args args = opts;
+    args.insert(args.begin(), "-v");
+    args.push_back("j\x1b[1m.jar");
+    args.push_back("j\x1b[1m.jar!/p/\x1b[32mZ");
+    vt::Run r = d.run(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(">> j\\x1B[1m.jar!/p/\\x1B[31mX.class <<\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("Disassembling \"j\\x1B[1m.jar!/p/\\x1B[31mX.class\""),
+              std::string::npos);
+    EXPECT_NE(r.err.find("Vorpex: Error: File is not a java class file "
+                         "\"j\\x1B[1m.jar!/q\\x07/Y\\x7F.class\"\n"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("Archive \"j\\x1B[1m.jar\": 2 class entries"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("Vorpex: Error: Can't open file "
+                         "\"j\\x1B[1m.jar!/p/\\x1B[32mZ.class\"\n"),
+              std::string::npos);
+    for (const std::string *text : {&r.out, &r.err})
+      for (char ch : *text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+      }
+  }
+}
+
 TEST(ArchiveDriver, StandardInputTellsArchivesFromClasses) {
   Dir d;
   std::string jar;

@@ -106,6 +106,11 @@ TEST(FloatText, FloatReadsBackAsAFloat) {
       {1e-7f, "1.0E-7"},
       {1.5e-6f, "1.5E-6"},
       {fromBits32(0x00800000), "1.1754944E-38"}, // Java: 1.17549435E-38,
+      // The shortest digits, 7.038531E-26, read as a double and narrowed
+      // give 0x15AE43FE: one digit more. A scan of all 2^32 patterns
+      // (bench/floatscan.sh) finds no other float that needs one.
+      {fromBits32(0x15AE43FD), "7.0385307E-26"},
+      {-fromBits32(0x15AE43FD), "-7.0385307E-26"},
       {fromBits32(1), "1.0E-45"},
       {-fromBits32(1), "-1.0E-45"},
       {fromBits32(0x7FC00000), "NaN"},

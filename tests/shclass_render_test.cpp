@@ -248,8 +248,8 @@ TEST(ShclassRender, Utf8EscapesInBothModes) {
       {"say \"hi\"", "say \\\"hi\\\""},
       {"it's", "it\\'s"},
       {"a\\b", "a\\\\b"},
-      {"\x01\x1B\x7F", "\x01\x1B\x7F"}, // other control bytes stay raw
-      {"\x0B\x07", "\x0B\x07"},
+      {"\x01\x1B\x7F", "\\001\\033\\177"}, // other control bytes: octal
+      {"\x0B\x07\x1F", "\\013\\007\\037"},
       {"", ""},
       {"<init>", "<init>"},
       {"abc XYZ 019 ~!@#$%^&*()_+-=[]{}|;:,<>?",

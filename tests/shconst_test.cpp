@@ -140,7 +140,7 @@ TEST(Shconst, StringsAreQuotedAndEscaped) {
       {"empty", w.string(""), "\"\""},
       {"plain", w.string("Hello, world"), "\"Hello, world\""},
       {"controls", w.string("\t\r\f\b\\'"), "\"\\t\\r\\f\\b\\\\\\'\""},
-      {"raw control bytes", w.string("\x01\x1B\x7F"), "\"\x01\x1B\x7F\""},
+      {"other control bytes", w.string("\x01\x1B\x7F"), "\"\\001\\033\\177\""},
       {"slashes stay", w.string("java/lang/String"), "\"java/lang/String\""},
       {"U+0000", w.string(std::string("a\xC0\x80z")), "\"a\\000z\""},
       {"euro", w.string("\xE2\x82\xAC 5"), "\"\\u20AC 5\""},

@@ -783,13 +783,33 @@ TEST(JasminClass, ClassDirectivesAndBlankLines) {
       {"no modifier words besides public, final and abstract",
        [](ClassWriter &w) { w.access = 0x700E; },
        "\n.class  A\n.super  java/lang/Object\n"},
-      {"interfaces only: no newline at the end",
+      {"flag 0x8000 alone: no module comment",
+       [](ClassWriter &w) { w.access = 0x8001; },
+       "\n.class  public A\n.super  java/lang/Object\n"},
+      {"an attribute named Module in a classic pool: no module comment",
+       [](ClassWriter &w) {
+         w.access = 0x8000;
+         w.attributes.push_back(ClassWriter::attribute(w.utf8("Module"), {}));
+       },
+       "\n.class  A\n.super  java/lang/Object\n"},
+      {"a module: its Module attribute names a Module constant",
+       [](ClassWriter &w) {
+         w.access = 0x8000;
+         uint16_t m = w.modulePackage(cfw::TAG_MODULE, "m");
+         w.attributes.push_back(ClassWriter::attribute(
+             w.utf8("Module"),
+             {hi(m), lo(m), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+       },
+       "; A module declaration: the Jasmin syntax has no module directive,\n"
+       "; so the module itself (its Module attribute) is not listed.\n"
+       "\n.class  A\n.super  java/lang/Object\n"},
+      {"interfaces only: the last line ends too (the assembler needs it)",
        [](ClassWriter &w) {
          w.access = 0x0001;
          w.interfaces = {w.cls("p/I"), w.cls("p/J")};
        },
        "\n.class  public A\n.super  java/lang/Object\n.implements p/I\n"
-       ".implements p/J"},
+       ".implements p/J\n"},
       {"interfaces and fields",
        [&](ClassWriter &w) {
          w.access = 0x0001;

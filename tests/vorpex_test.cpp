@@ -641,7 +641,7 @@ TEST(Driver, AttributeSummaryListsOnlyClassAndMethodAttributes) {
                        "\n"
                        "ClassFile attributes:\n"
                        "---------------------\n"
-                       "We\"ird%s\x01    length = 3\n"
+                       "We\"ird%s\\001    length = 3\n"
                        "    length = 0\n"
                        "SourceFile    length = 2\n"
                        "\n"
@@ -1382,6 +1382,203 @@ TEST(ExitStatus, MoreBadFilesThanDescriptors) {
   std::string err = dir.read("err");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 200);
   EXPECT_EQ(err.find("open"), std::string::npos) << err;
+}
+
+// ---------------------------------------------------------------------------
+// No control byte from a class file reaches the output.
+
+uint8_t hi(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t lo(uint16_t v) { return static_cast<uint8_t>(v); }
+
+// The control bytes that had no escape of their own: 0x01-0x07, 0x0B,
+// 0x0E-0x1F and 0x7F.
+std::string bareControlBytes() {
+  std::string text;
+  for (int c = 0x01; c <= 0x1F; c++)
+    if (c < 0x08 || c == 0x0B || c > 0x0D)
+      text += static_cast<char>(c);
+  return text + '\x7F';
+}
+
+// Every byte 0x01-0x1F and 0x7F as the default listing (octal) or the
+// Jasmin listing (\uXXXX) writes it inside a text.
+std::string escapedControls(bool jasmin, bool all) {
+  static const char *const named[] = {"\\b",   "\\t", "\\n",
+                                      nullptr, "\\f", "\\r"};
+  std::string text;
+  char buf[8];
+  for (int c = 0x01; c <= 0x20; c++) {
+    int b = c == 0x20 ? 0x7F : c;
+    bool own = b >= 0x08 && b <= 0x0D && named[b - 8] != nullptr;
+    if (own && !all)
+      continue;
+    if (own)
+      text += named[b - 8];
+    else {
+      snprintf(buf, sizeof buf, jasmin ? "\\u%04X" : "\\%03o", b);
+      text += buf;
+    }
+  }
+  return text;
+}
+
+bool printable(const std::string &text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    return c == '\n' || (c >= 0x20 && c < 0x7F);
+  });
+}
+
+// A class with the bare control bytes in its name, a field name and
+// descriptor, a method name and descriptor, a local variable, the
+// source-file name and an unknown attribute's name, and every control byte
+// in a string constant.
+Bytes controlByteClass() {
+  const std::string ctl = bareControlBytes();
+  std::string every;
+  for (int c = 0x01; c <= 0x1F; c++)
+    every += static_cast<char>(c);
+  every += '\x7F';
+  ClassWriter w;
+  const std::string self = "p/C" + ctl, type = "Lq/D" + ctl + ";";
+  w.thisClass = w.cls(self);
+  w.superClass = w.cls("java/lang/Object");
+  uint16_t text = w.string(every);
+  uint16_t field = w.fieldref(self, "f" + ctl, type);
+  w.fields.push_back({0x0008, w.utf8("f" + ctl), w.utf8(type), {}});
+  w.fields.push_back({0x0018,
+                      w.utf8("s"),
+                      w.utf8("Ljava/lang/String;"),
+                      {w.constantValue(text)}});
+  uint16_t local = w.utf8("a" + ctl), localType = w.utf8(type);
+  EXPECT_LT(text, 256); // for ldc
+  Bytes code = {0x12, lo(text), 0x57, 0xB2, hi(field), lo(field), 0x57, 0xB1};
+  w.methods.push_back(
+      {0x0009,
+       w.utf8("m" + ctl),
+       w.utf8("(" + type + ")V"),
+       {w.code(1, 1, code, {},
+               {w.localVariableTable(
+                   {{0, uint16_t(code.size()), local, localType, 0}})})}});
+  w.attributes.push_back(w.sourceFile(w.utf8("S" + ctl + ".java")));
+  w.attributes.push_back(ClassWriter::attribute(w.utf8("X" + ctl), {1}));
+  return w.bytes();
+}
+
+TEST(Escapes, NoControlByteFromAClassReachesAnyListing) {
+  TempDir dir;
+  dir.put("C.class", controlByteClass());
+  const std::vector<Args> runs = {
+      {"C"},
+      {"-f", "C"},
+      {"-n", "lvt", "C"},
+      {"-o", "jasmin", "C"},
+      {"-a", "C"},
+      {"-v", "C"},
+      {"-v", "-o", "jasmin", "C"},
+  };
+  for (const Args &args : runs) {
+    SCOPED_TRACE(args.front());
+    vt::Run r = dir.run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(printable(r.out)) << r.out;
+    EXPECT_TRUE(printable(r.err)) << r.err;
+  }
+  const std::string names = escapedControls(false, false);
+  const std::string octal = escapedControls(false, true);
+  vt::Run def = dir.run({"C"});
+  for (const std::string &text :
+       {"Compiled from S" + names + ".java", "class p.C" + names + " extends",
+        "static q.D" + names + " f" + names + ";",
+        "static final String s = \"" + octal + "\";",
+        "public static void m" + names + "(q.D" + names + ")",
+        "<String \"" + octal + "\">",
+        "<Field p.C" + names + ".f" + names + ":q.D" + names + ">",
+        "a" + names + ":q.D" + names})
+    EXPECT_NE(def.out.find(text), std::string::npos) << text << def.out;
+
+  const std::string u = escapedControls(true, false);
+  const std::string jstring = escapedControls(true, true);
+  vt::Run jas = dir.run({"-o", "jasmin", "C"});
+  for (const std::string &text :
+       {".source S" + u + ".java\n", ".class  public p/C" + u + "\n",
+        ".field static f" + u + " Lq/D" + u + ";\n",
+        ".field static final s Ljava/lang/String; = \"" + jstring + "\"\n",
+        ".method public static m" + u + "(Lq/D" + u + ";)V\n",
+        "    ldc \"" + jstring + "\"\n",
+        "    getstatic p/C" + u + "/f" + u + " Lq/D" + u + ";\n",
+        ".var 0 is a" + u + " Lq/D" + u + "; from"})
+    EXPECT_NE(jas.out.find(text), std::string::npos) << text << jas.out;
+
+  vt::Run sum = dir.run({"-a", "C"});
+  EXPECT_NE(sum.out.find("\nX" + names + "    length = 1\n"), std::string::npos)
+      << sum.out;
+  EXPECT_NE(sum.out.find("\nMethod m" + names + ":\n"), std::string::npos)
+      << sum.out;
+  vt::Run verbose = dir.run({"-v", "C"});
+  std::string hex;
+  for (char c : bareControlBytes()) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+    hex += buf;
+  }
+  EXPECT_NE(verbose.err.find("Ignoring attribute \"X" + hex + "\"\n"),
+            std::string::npos)
+      << verbose.err;
+}
+
+// The assembler reads the \uXXXX escapes back, in quoted strings and bare
+// words: the reassembled class lists as the original does.
+TEST(Escapes, JasminReadsTheEscapesBack) {
+  if (std::system("command -v jasmin >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "jasmin not installed";
+  TempDir dir;
+  dir.put("C.class", controlByteClass());
+  vt::Run jas = dir.run({"-o", "jasmin", "C"});
+  ASSERT_EQ(jas.status, 0);
+  dir.put("C.j", jas.out);
+  ASSERT_EQ(shell(dir, "mkdir out && jasmin -d out C.j > asm.log 2>&1 && "
+                       "! grep -q rror asm.log && "
+                       "mv out/p/C*.class again.class"),
+            0)
+      << dir.read("asm.log");
+  // The version and the pool order are the assembler's own; the rest of
+  // the listing (past the banner) must be the same.
+  auto body = [](const std::string &text) {
+    size_t at = text.find("\nCompiled from");
+    std::string rest = at == std::string::npos ? text : text.substr(at);
+    rest = std::regex_replace(rest, std::regex("M(aj|in)or version: [0-9]+"),
+                              "M$1or version:");
+    return std::regex_replace(rest, std::regex("#[0-9]+ "), "# ");
+  };
+  vt::Run after = dir.run({"again"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(body(after.out), body(dir.run({"C"}).out));
+}
+
+// Names from the command line are the user's own: printed as given except
+// that control bytes become \xHH, in the header line and in messages.
+TEST(Escapes, ControlBytesInFileNames) {
+  TempDir dir;
+  const std::string a = str(sampleClass());
+  dir.put("c\x1b[31m.class", a);
+  dir.put("caf\xc3\xa9.class", a);
+  vt::Run r = dir.run({"-v", "c\x1b[31m", "caf\xc3\xa9", "n\a\x7fo"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.rfind(">> c\\x1B[31m.class <<\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n>> caf\xc3\xa9.class <<\n"), std::string::npos);
+  EXPECT_NE(r.err.find("Disassembling \"c\\x1B[31m.class\""), std::string::npos)
+      << r.err;
+  EXPECT_NE(
+      r.err.find("Vorpex: Error: Can't open file \"n\\x07\\x7Fo.class\"\n"),
+      std::string::npos)
+      << r.err;
+  vt::Run jas = dir.run({"-o", "jasmin", "c\x1b[31m"});
+  EXPECT_EQ(jas.out.rfind(";>> c\\x1B[31m.class <<\n", 0), 0u) << jas.out;
+  vt::Run log = dir.run({"-e", "no/such\tdir/x.log", "c\x1b[31m"});
+  EXPECT_EQ(log.err, "Warning: Could not open \"no/such\\x09dir/x.log\" for "
+                     "writing.  Defaulting to stderr.\n");
 }
 
 } // namespace
