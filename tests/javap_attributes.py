@@ -99,12 +99,14 @@ def javap_unescape(s):
     return ''.join(out)
 
 
+SURROGATE_PAIR = re.compile('[\ud800-\udbff][\udc00-\udfff]')
+
+
 def norm_text(s):
     """Surrogate pairs as one character, so both sides compare alike."""
-    try:
-        return s.encode('utf-16', 'surrogatepass').decode('utf-16')
-    except UnicodeError:
-        return s
+    return SURROGATE_PAIR.sub(
+        lambda m: chr(0x10000 + ((ord(m.group(0)[0]) - 0xD800) << 10) +
+                      (ord(m.group(0)[1]) - 0xDC00)), s)
 
 
 def float32(text):
@@ -294,7 +296,7 @@ def utf8(pool, index):
     return e[2] if e and e[0] == 'Utf8' else None
 
 
-POOL_ROW = re.compile(r'^ +#(\d+) (\w+) +(\S*) +<(.*)>$')
+POOL_ROW = re.compile(r'^ +#(\d+) (\w+) ')
 POOL_UNUSABLE = re.compile(r'^ +#(\d+) \(unusable')
 
 
@@ -304,7 +306,16 @@ def vx_pool_row(line):
         if POOL_UNUSABLE.match(line):
             return None
         raise ValueError('pool row: ' + line)
-    idx, kind, ops, text = int(m.group(1)), m.group(2), m.group(3), m.group(4)
+    # Columns: the index in 7, a blank, the kind in 19, the operands, then
+    # the constant's text from the operand renderer.
+    idx, kind = int(m.group(1)), m.group(2)
+    rest = line[27:]
+    if rest.startswith(' '):
+        ops, text = '', rest.lstrip(' ')
+    else:
+        ops, text = rest.split(' ', 1)
+        text = text.lstrip(' ')
+    text = text[1:-1]
     value = None
     if kind == 'Utf8':
         value = norm_text(vorpex_unescape(text[1:-1]))
@@ -715,6 +726,9 @@ def jp_types(text):
         t = t.strip()
         if t.startswith('class '):
             out.append('class ' + t[6:].strip('"'))
+        elif t == 'this':
+            # javap's word for uninitialized_this
+            out.append('uninitialized_this')
         else:
             out.append(t)
     return tuple(out)
@@ -816,6 +830,26 @@ def jp_content(kind, rest, body, pool, base):
             elif r.startswith('#'):
                 out[-1].append(int(r.split()[0][1:]))
         return tuple(tuple(x) for x in out)
+    # javap decodes three attributes of the JDK's own that the listing shows
+    # as bytes: their bytes again, from javap's rows.
+    if kind in ('ModuleTarget', 'ModuleResolution', 'ModuleHashes'):
+        data = bytearray()
+        u2 = lambda v: data.extend(struct.pack('>H', v))
+        if kind == 'ModuleTarget':
+            u2(int(re.search(r'#(\d+)', rows[0]).group(1)))
+        elif kind == 'ModuleResolution':
+            u2(int(rows[0].split()[0]))
+        else:
+            u2(int(re.search(r'#(\d+)', rows[0]).group(1)))
+            u2(int(rows[1].split()[0]))
+            for r in rows[2:]:
+                if r.startswith('#'):
+                    u2(int(r.split()[0][1:]))
+                elif r.startswith('hash_length: '):
+                    u2(int(r.split()[1]))
+                elif r.startswith('hash: ['):
+                    data.extend(bytes.fromhex(r[7:-1]))
+        return ('length %d' % len(data), bytes(data[:256]).hex())
     m = re.match(r'^length = 0x([0-9A-Fa-f]+) \(unknown attribute\)$', rest)
     if m:
         length = int(m.group(1), 16)
@@ -962,7 +996,9 @@ def compare(vx, jp, name, counts, problems):
         if mine and row[0] == 'Utf8' and mine[0] == 'Utf8':
             # javap trims the blanks at the end of its lines, a Utf8
             # text's own among them.
-            mine = (mine[0], mine[1], mine[2].rstrip(' '))
+            # A lone surrogate reaches javap's output as '?'.
+            text = re.sub('[\ud800-\udfff]', '?', mine[2].rstrip(' '))
+            mine = (mine[0], mine[1], text)
         tally('pool ' + row[0], mine == row, '#%d javap %r vorpex %r' % (idx, row, mine))
     for idx in vx['pool']:
         if idx not in jp['pool']:
@@ -990,7 +1026,9 @@ def run_batch(vorpex, files):
     vx = subprocess.run([vorpex, '-x'] + files, capture_output=True)
     if vx.returncode != 0 or vx.stderr:
         errors.append('vorpex -x exit %d: %s' % (vx.returncode, vx.stderr.decode(errors='replace')[:500]))
-    jp = subprocess.run(['javap', '-v', '-p'] + files, capture_output=True)
+    # javap's JIT at its first tier: these runs are too short for the second.
+    jp = subprocess.run(['javap', '-J-XX:TieredStopAtLevel=1', '-J-XX:+UseSerialGC',
+                         '-v', '-p'] + files, capture_output=True)
     if jp.returncode != 0:
         errors.append('javap exit %d: %s' % (jp.returncode, jp.stderr.decode(errors='replace')[:300]))
     counts = {}
@@ -1112,13 +1150,13 @@ def main(argv):
         t0 = time.time()
         batches = [files[k:k + batch] for k in range(0, len(files), batch)]
         counts, problems, errors = {}, [], []
-        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-            results = list(pool.map(lambda b: (b, run_batch(vorpex, b)), batches))
+        with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+            results = list(zip(batches, pool.map(run_batch, [vorpex] * len(batches), batches)))
         # A batch that did not parse is rerun one class at a time.
         for b, (c, p, e, unparsed) in results:
             if unparsed:
-                with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-                    singles = list(pool.map(lambda f: run_class(vorpex, f), b))
+                with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+                    singles = list(pool.map(run_class, [vorpex] * len(b), b))
                 for c2, p2, e2, _ in singles:
                     for k, v in c2.items():
                         counts.setdefault(k, [0, 0])
