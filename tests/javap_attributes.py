@@ -23,7 +23,7 @@ Options:
   --image DIR      an image already extracted (the classes under DIR)
   --every N        only every N-th class, in sorted order
   --batch N        classes per javap and vorpex run (default 400)
-  -P JOBS          runs at a time (default 8)
+  -P JOBS          runs at a time (default: the processors, at most 12)
 
 Exit status 0 when every attribute agrees, 1 on a disagreement or a run
 that failed, 77 when there is no class or no javap.
@@ -1100,7 +1100,8 @@ def main(argv):
     vorpex = os.path.abspath(argv[1])
     dirs = []
     java_dir = jdk = cache = None
-    every, batch, jobs = 1, 400, 8
+    every, batch = 1, 400
+    jobs = max(2, min(12, os.cpu_count() or 2))
     args = argv[2:]
     while args:
         a = args.pop(0)
