@@ -214,6 +214,19 @@ TEST(Extended, DecodedAttributesAsListed) {
                 " 0x0060 transitive static_phase version -\n  opens #" +
                 n(f.package) + " <Package p.q> 0x0000 to " + m + "\n";
        }},
+      {"a record in a component: its bytes, so lists nest one deep", CLASS,
+       "Record",
+       [](Fixture &f) {
+         uint16_t record = f.w.utf8("Record");
+         return concat(
+             {u2s({1, f.utf8Int, f.text, 1, record}), cfw::be4(2), u2s({0})});
+       },
+       [](Fixture &f) {
+         return "Record: 1 component\n  #" + n(f.utf8Int) + " <\"n\"> #" +
+                n(f.text) +
+                " <\"LA<TT;>;\">\n    Record: 2 bytes\n      0000: 00 00" +
+                std::string(44, ' ') + "..\n";
+       }},
       {"every element value kind", CLASS, "RuntimeVisibleAnnotations",
        [](Fixture &f) {
          Bytes b = u2s({1, f.text, 3, f.utf8Int});
