@@ -62,7 +62,7 @@ void print_info_jasmin(FILE *stream) {
 #ifndef VORPEX_NO_MAIN
 static void print_usage() {
   fprintf(stderr, "Compile date: %s\n", build_date);
-  fputs("Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
+  fputs("Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
         "[-o <format>]\n",
         stderr);
   fputs("              [-d <dir>] [-]|[classfile...]\n", stderr);
@@ -96,6 +96,8 @@ static void print_help(FILE *stream) {
       "                            * default (automatic if '-o' is not "
       "specified)\n",
       "        -v              Verbose\n",
+      "        -x              Extended: the constant pool and every "
+      "attribute decoded\n",
       "        --help          This help screen on stdout\n",
       "        --version       Version and compile date on stdout\n",
       "        --              End of options\n",
@@ -447,7 +449,7 @@ static int runVorpex(int argc, char **argv) {
 
   // '+' stops at the first non-option whatever the environment says.
   int c;
-  while ((c = getopt_long(argc, argv, "+ad:e:fhvn:o:", long_options,
+  while ((c = getopt_long(argc, argv, "+ad:e:fhvn:o:x", long_options,
                           nullptr)) != -1) {
     switch (c) {
     case 'a': options |= OPT_ATTRIBUTES; break;
@@ -457,6 +459,7 @@ static int runVorpex(int argc, char **argv) {
     case LONG_HELP: print_help(stdout); return finishInfo();
     case LONG_VERSION: print_version(); return finishInfo();
     case 'v': options |= OPT_VERBOSE; break;
+    case 'x': options |= OPT_EXTENDED; break;
     case 'n':
       if (strcmp(optarg, "lvt") == 0)
         options &= ~OPT_LVT;

@@ -10,6 +10,7 @@ command -v jasmin >/dev/null || need+=(jasmin-sable)
 command -v groff >/dev/null || need+=(groff)
 command -v valgrind >/dev/null || need+=(valgrind)
 command -v unzip >/dev/null || need+=(unzip)
+command -v python3 >/dev/null || need+=(python3)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then

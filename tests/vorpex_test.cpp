@@ -173,7 +173,7 @@ const std::string &buildDate() {
 std::string usageText() {
   return "Compile date: " + buildDate() +
          "\n"
-         "Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
+         "Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
          "[-o <format>]\n"
          "              [-d <dir>] [-]|[classfile...]\n"
          "  Output is to stdout.\n"
@@ -204,6 +204,8 @@ const char *const kHelpLines[] = {
     "                            * default (automatic if '-o' is not "
     "specified)\n",
     "        -v              Verbose\n",
+    "        -x              Extended: the constant pool and every attribute "
+    "decoded\n",
     "        --help          This help screen on stdout\n",
     "        --version       Version and compile date on stdout\n",
     "        --              End of options\n",
@@ -426,9 +428,9 @@ TEST(Driver, HelpScreen) {
       {{"-h"}, 0},
       {{"-h", "A"}, 0}, // no file is read
       {{"-v", "-a", "-h", "missing"}, 0},
-      {{"-h", "-x"}, 0},        // -h exits before -x is seen
+      {{"-h", "-q"}, 0},        // -h exits before -q is seen
       {{"-n", "foo", "-h"}, 0}, // a bad option before -h: -h still wins
-      {{"-x", "-h", "A"}, 1},   // getopt's message for -x, then help
+      {{"-q", "-h", "A"}, 1},   // getopt's message for -q, then help
       {{"-vh"}, 0},
   };
   for (const Case &c : cases) {
@@ -495,10 +497,10 @@ TEST(Driver, BadOptions) {
     const char *letter; // named in getopt's message
   };
   const Case cases[] = {
-      {{"-x", "A", "missing"}, 1, "x"},
-      {{"-v", "-x", "A"}, 1, "x"},
-      {{"-ax", "A"}, 1, "x"},
-      {{"-x", "-y", "A"}, 2, "y"},
+      {{"-q", "A", "missing"}, 1, "q"},
+      {{"-v", "-q", "A"}, 1, "q"},
+      {{"-aq", "A"}, 1, "q"},
+      {{"-q", "-y", "A"}, 2, "y"},
       {{"-n", "foo", "A", "missing"}, 0, ""},
       {{"-n", "LVT", "A"}, 0, ""},
       {{"-n", "lvt2", "A"}, 0, ""},
@@ -513,7 +515,7 @@ TEST(Driver, BadOptions) {
       {{"-o"}, 1, "o"},                                      // missing argument
       {{"-v", "-n"}, 1, "n"},
       {{"-a", "-e"}, 1, "e"},
-      {{"-x", "-n", "foo", "-o"}, 2, "o"},
+      {{"-q", "-n", "foo", "-o"}, 2, "o"},
       {{"-a", "-d"}, 1, "d"},
   };
   const std::string usage = usageText();
@@ -789,7 +791,7 @@ TEST(Driver, OptionsButNoFiles) {
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(dir.exists("info.log")) << info;
   }
-  r = dir.run({"-e", "usage.log", "-x"});
+  r = dir.run({"-e", "usage.log", "-q"});
   EXPECT_EQ(r.status, 1);
   ASSERT_GE(r.err.size(), usageText().size());
   EXPECT_EQ(r.err.substr(r.err.size() - usageText().size()), usageText());
