@@ -1,7 +1,7 @@
 // The label table of one Jasmin method body: every code offset that a
 // branch, a switch, an exception range or a local-variable range names,
 // sorted and numbered from 1.
-#include "vorpex.h"
+#include "attributes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -50,8 +50,8 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table,
     x += length;
   }
   if (options & OPT_LVT) {
-    AttributeInfo *lvt = findAttribute(
-        cf, code->attributes, code->attributes_count, "LocalVariableTable");
+    AttributeInfo *lvt = findAttributeKind(
+        code->attributes, code->attributes_count, ATTR_LOCAL_VARIABLE_TABLE);
     if (lvt != nullptr)
       for (uint16_t i = 0; i < lvt->local_variable_table_length; i++) {
         const LocalVariableEntry *e = &lvt->local_variable_table[i];

@@ -1,5 +1,5 @@
 // Reads a class file into the model, with its checks, and releases it.
-#include "vorpex.h"
+#include "attributes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -338,45 +338,6 @@ int readInterfaces(Cursor *c, ClassFile *cf) {
 // ---------------------------------------------------------------------------
 // Attributes.
 
-// The kinds the reader knows by name. BootstrapMethods is one only in a
-// file whose pool holds a later kind.
-enum AttributeKind {
-  KIND_SOURCE_FILE,
-  KIND_CONSTANT_VALUE,
-  KIND_CODE,
-  KIND_EXCEPTIONS,
-  KIND_LINE_NUMBERS,
-  KIND_LOCAL_VARIABLES,
-  KIND_BOOTSTRAP_METHODS,
-  KIND_OTHER
-};
-struct KnownAttribute {
-  const char *name;
-  uint16_t length;
-  AttributeKind kind;
-};
-static const KnownAttribute known_attributes[] = {
-    {"SourceFile", 10, KIND_SOURCE_FILE},
-    {"ConstantValue", 13, KIND_CONSTANT_VALUE},
-    {"Code", 4, KIND_CODE},
-    {"Exceptions", 10, KIND_EXCEPTIONS},
-    {"LineNumberTable", 15, KIND_LINE_NUMBERS},
-    {"LocalVariableTable", 18, KIND_LOCAL_VARIABLES},
-    {"BootstrapMethods", 16, KIND_BOOTSTRAP_METHODS},
-};
-
-static AttributeKind attributeKind(const ClassFile *cf, uint16_t name_index) {
-  const ConstantPoolEntry *e = cp_entry(cf, name_index, CONSTANT_Utf8);
-  if (e == nullptr || e->bytes == nullptr)
-    return KIND_OTHER;
-  for (const KnownAttribute &k : known_attributes)
-    // As text: the name ends at the first NUL.
-    if (e->length >= k.length && memcmp(e->bytes, k.name, k.length + 1u) == 0)
-      return k.kind == KIND_BOOTSTRAP_METHODS && !cf->later_kinds ? KIND_OTHER
-                                                                  : k.kind;
-  return KIND_OTHER;
-}
-
 static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
                              uint16_t count);
 
@@ -585,7 +546,7 @@ static int readBootstrapMethods(Cursor *c, ClassFile *cf, AttributeInfo *a) {
 // One attribute into *slot. A Code attribute whose own list is not empty
 // is returned in *parent with that list allocated and not yet read.
 static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
-                            AttributeInfo **parent) {
+                            AttributeInfo **parent, uint32_t code_length) {
   uint16_t name_index;
   uint32_t length;
   if (int rc = step(get_unsigned_word(c, &name_index)); rc != ERR_NONE)
@@ -604,23 +565,35 @@ static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
   *slot = a;
   a->attribute_name_index = name_index;
   a->attribute_length = length;
-
   // A name index that names no Utf8 constant has no text to match, so the
-  // attribute is one of the unrecognised kind.
-  switch (attributeKind(cf, name_index)) {
-  case KIND_SOURCE_FILE: return readIndex(c, cf, &a->sourcefile_index);
-  case KIND_CONSTANT_VALUE: return readIndex(c, cf, &a->constantvalue_index);
-  case KIND_CODE: {
+  // attribute is one of the unknown kind.
+  a->kind = attributeKindOf(cf, name_index);
+
+  switch (a->kind) {
+  case ATTR_SOURCE_FILE: return readIndex(c, cf, &a->sourcefile_index);
+  case ATTR_CONSTANT_VALUE: return readIndex(c, cf, &a->constantvalue_index);
+  case ATTR_CODE: {
     int rc = readCodeBody(c, cf, a);
     if (rc == ERR_NONE && a->attributes_count != 0)
       *parent = a;
     return rc;
   }
-  case KIND_EXCEPTIONS: return readExceptions(c, cf, a);
-  case KIND_LINE_NUMBERS: return readLineNumbers(c, cf, a);
-  case KIND_LOCAL_VARIABLES: return readLocalVariables(c, cf, a);
-  case KIND_BOOTSTRAP_METHODS: return readBootstrapMethods(c, cf, a);
-  case KIND_OTHER: break;
+  case ATTR_EXCEPTIONS: return readExceptions(c, cf, a);
+  case ATTR_LINE_NUMBER_TABLE: return readLineNumbers(c, cf, a);
+  case ATTR_LOCAL_VARIABLE_TABLE: return readLocalVariables(c, cf, a);
+  case ATTR_BOOTSTRAP_METHODS: return readBootstrapMethods(c, cf, a);
+  default: break;
+  }
+  if (options & OPT_EXTENDED) {
+    // Every other kind is decoded within its own bytes, and never fails
+    // the class: a body that does not decode is marked malformed.
+    if (remaining(c) < length) {
+      c->pos = c->end;
+      return ERR_READ;
+    }
+    int rc = readExtendedAttribute(cf, a, c->pos, code_length, false);
+    c->pos += length;
+    return rc;
   }
   if (options & OPT_VERBOSE) {
     const char *name = cp_utf8(cf, name_index);
@@ -636,6 +609,7 @@ struct ListFrame {
   AttributeInfo **list;
   uint16_t count;
   uint16_t next;
+  uint32_t code_length; // of the Code attribute the list belongs to, or 0
 };
 static ListFrame *work;
 static size_t work_room;
@@ -650,7 +624,7 @@ static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
     work_room = 16;
   }
   size_t depth = 0;
-  work[0] = {list, count, 0};
+  work[0] = {list, count, 0, 0};
   for (;;) {
     ListFrame *top = &work[depth];
     if (top->next == top->count) {
@@ -661,7 +635,8 @@ static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
     }
     AttributeInfo **slot = &top->list[top->next++];
     AttributeInfo *parent = nullptr;
-    if (int rc = step(readOneAttribute(c, cf, slot, &parent)); rc != ERR_NONE)
+    if (int rc = step(readOneAttribute(c, cf, slot, &parent, top->code_length));
+        rc != ERR_NONE)
       return rc;
     if (parent == nullptr)
       continue;
@@ -673,7 +648,8 @@ static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
       work = grown;
       work_room *= 2;
     }
-    work[++depth] = {parent->attributes, parent->attributes_count, 0};
+    work[++depth] = {parent->attributes, parent->attributes_count, 0,
+                     parent->code_length};
   }
 }
 

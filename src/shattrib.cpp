@@ -1,5 +1,5 @@
 // Default listing of the attributes it shows.
-#include "vorpex.h"
+#include "attributes.h"
 
 void showAttributeSourceFile(ClassFile *cf, AttributeInfo *a) {
   showConstantUtf8(cf, a->sourcefile_index, 0);
@@ -47,11 +47,10 @@ void showAttributeCode(ClassFile *cf, AttributeInfo *a) {
   // Every table is shown, not only the first of its name.
   for (uint16_t i = 0; i < a->attributes_count; i++) {
     AttributeInfo *nested = a->attributes[i];
-    if ((options & OPT_LVT) && isAttribute(cf, nested, "LocalVariableTable")) {
+    if ((options & OPT_LVT) && nested->kind == ATTR_LOCAL_VARIABLE_TABLE) {
       out_char('\n');
       showAttributeLocalVariableTable(cf, nested);
-    } else if ((options & OPT_LNT) &&
-               isAttribute(cf, nested, "LineNumberTable")) {
+    } else if ((options & OPT_LNT) && nested->kind == ATTR_LINE_NUMBER_TABLE) {
       out_char('\n');
       showAttributeLineNumberTable(cf, nested);
     }

@@ -1,7 +1,7 @@
 // Listing selection, the attribute summary, the default class and bytecode
 // listings, and the rendering of modifiers, descriptors and constant-pool
 // text.
-#include "vorpex.h"
+#include "attributes.h"
 
 #include <array>
 #include <cstring>
@@ -315,8 +315,8 @@ void showFields(ClassFile *cf) {
     showDescriptorNoArgs(cf, f->descriptor_index);
     out_char(' ');
     showConstantUtf8(cf, f->name_index, 0);
-    AttributeInfo *value =
-        findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
+    AttributeInfo *value = findAttributeKind(f->attributes, f->attributes_count,
+                                             ATTR_CONSTANT_VALUE);
     if (value != nullptr) {
       out_str(" = ");
       showAttributeConstantValue(cf, value);
@@ -340,13 +340,13 @@ void showMethods(ClassFile *cf) {
     showSignature(cf, m);
     out_char('\n');
     AttributeInfo *exceptions =
-        findAttribute(cf, m->attributes, m->attributes_count, "Exceptions");
+        findAttributeKind(m->attributes, m->attributes_count, ATTR_EXCEPTIONS);
     if (exceptions != nullptr && exceptions->number_of_exceptions != 0) {
       showAttributeExceptions(cf, exceptions);
       out_char('\n');
     }
     AttributeInfo *code =
-        findAttribute(cf, m->attributes, m->attributes_count, "Code");
+        findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (code != nullptr)
       showAttributeCode(cf, code);
   }
@@ -388,7 +388,7 @@ void showClassFile_default(ClassFile *cf) {
   print_info(stdout);
   out_char('\n');
   AttributeInfo *source =
-      findAttribute(cf, cf->attributes, cf->attributes_count, "SourceFile");
+      findAttributeKind(cf->attributes, cf->attributes_count, ATTR_SOURCE_FILE);
   if (source != nullptr) {
     out_str("Compiled from ");
     showAttributeSourceFile(cf, source);

@@ -1,5 +1,5 @@
 // Renders one constant-pool entry as listing text.
-#include "vorpex.h"
+#include "attributes.h"
 
 #include <cmath>
 #include <cstring>
@@ -188,8 +188,8 @@ const AttributeInfo *bootstrapTable(const ClassFile *cf) {
   // Only a file with later kinds has its BootstrapMethods rows read.
   if (!cf->later_kinds)
     return nullptr;
-  return findAttribute(cf, cf->attributes, cf->attributes_count,
-                       "BootstrapMethods");
+  return findAttributeKind(cf->attributes, cf->attributes_count,
+                           ATTR_BOOTSTRAP_METHODS);
 }
 
 const BootstrapMethod *bootstrapMethod(const ClassFile *cf, uint16_t index) {

@@ -1,5 +1,5 @@
 // The Jasmin listing: class, field and method directives and code bodies.
-#include "vorpex.h"
+#include "attributes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -165,11 +165,11 @@ static void sortRows(SortedRowCursor &c, const Row *rows, uint16_t count) {
   });
 }
 
-void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
+void printLineNumberTableEntry(ClassFile *, AttributeInfo *code, int offset) {
   SortedRowCursor &c = lines;
   if (restart(c, code, offset)) {
-    c.table = findAttribute(cf, code->attributes, code->attributes_count,
-                            "LineNumberTable");
+    c.table = findAttributeKind(code->attributes, code->attributes_count,
+                                ATTR_LINE_NUMBER_TABLE);
     if (c.table != nullptr)
       sortRows(c, c.table->line_number_table,
                c.table->line_number_table_length);
@@ -195,8 +195,8 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
                                   int offset) {
   SortedRowCursor &c = locals;
   if (restart(c, code, offset)) {
-    c.table = findAttribute(cf, code->attributes, code->attributes_count,
-                            "LocalVariableTable");
+    c.table = findAttributeKind(code->attributes, code->attributes_count,
+                                ATTR_LOCAL_VARIABLE_TABLE);
     if (c.table != nullptr)
       sortRows(c, c.table->local_variable_table,
                c.table->local_variable_table_length);
@@ -443,8 +443,8 @@ void showFields_jasmin(ClassFile *cf) {
     showConstantUtf8(cf, f->name_index, 0);
     out_char(' ');
     showConstantUtf8(cf, f->descriptor_index, 0);
-    AttributeInfo *value =
-        findAttribute(cf, f->attributes, f->attributes_count, "ConstantValue");
+    AttributeInfo *value = findAttributeKind(f->attributes, f->attributes_count,
+                                             ATTR_CONSTANT_VALUE);
     if (value != nullptr) {
       out_str(" = ");
       showConstant_jasmin(cf, value->constantvalue_index);
@@ -467,7 +467,7 @@ int showMethods_jasmin(ClassFile *cf) {
     showConstantUtf8(cf, m->name_index, 0);
     showConstantUtf8(cf, m->descriptor_index, 0);
     AttributeInfo *exceptions =
-        findAttribute(cf, m->attributes, m->attributes_count, "Exceptions");
+        findAttributeKind(m->attributes, m->attributes_count, ATTR_EXCEPTIONS);
     if (exceptions != nullptr) {
       for (uint16_t k = 0; k < exceptions->number_of_exceptions; k++) {
         out_str("\n    .throws ");
@@ -477,7 +477,7 @@ int showMethods_jasmin(ClassFile *cf) {
     }
     out_char('\n');
     AttributeInfo *code =
-        findAttribute(cf, m->attributes, m->attributes_count, "Code");
+        findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (!(m->access_flags & 0x0400) && code != nullptr) {
       status = showAttributeCode_jasmin(cf, code);
       if (status != ERR_NONE)
@@ -502,7 +502,7 @@ int showClassFile_jasmin(ClassFile *cf) {
             "directive,\n; so the module itself (its Module attribute) is "
             "not listed.\n");
   AttributeInfo *source =
-      findAttribute(cf, cf->attributes, cf->attributes_count, "SourceFile");
+      findAttributeKind(cf->attributes, cf->attributes_count, ATTR_SOURCE_FILE);
   if (source != nullptr) {
     out_str(".source ");
     showAttributeSourceFile(cf, source);

@@ -59,7 +59,7 @@ void print_info_jasmin(FILE *stream) {
 #ifndef VORPEX_NO_MAIN
 static void print_usage() {
   fprintf(stderr, "Compile date: %s\n", build_date);
-  fputs("Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
+  fputs("Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
         "[-o <format>]\n",
         stderr);
   fputs("              [-]|[classfile...]\n", stderr);
@@ -89,6 +89,8 @@ static void print_help() {
       "                            * default (automatic if '-o' is not "
       "specified)\n",
       "        -v              Verbose\n",
+      "        -x              Extended: the constant pool and every "
+      "attribute decoded\n",
       "        --              End of options\n",
   };
   print_info(stderr);
@@ -390,12 +392,13 @@ static int runVorpex(int argc, char **argv) {
 
   // '+' stops at the first non-option whatever the environment says.
   int c;
-  while ((c = getopt(argc, argv, "+ae:fhvn:o:")) != -1) {
+  while ((c = getopt(argc, argv, "+ae:fhvn:o:x")) != -1) {
     switch (c) {
     case 'a': options |= OPT_ATTRIBUTES; break;
     case 'f': options |= OPT_FIELDS_ONLY; break;
     case 'h': print_help(); return EXIT_LISTED;
     case 'v': options |= OPT_VERBOSE; break;
+    case 'x': options |= OPT_EXTENDED; break;
     case 'n':
       if (strcmp(optarg, "lvt") == 0)
         options &= ~OPT_LVT;

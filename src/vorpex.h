@@ -40,6 +40,7 @@ enum {
   OPT_FORMAT = 0x0C,      // two-bit format field
   OPT_VERBOSE = 0x10,     // progress and skipped-attribute notes on errfile
   OPT_FIELDS_ONLY = 0x20, // default listing without method bodies
+  OPT_EXTENDED = 0x40,    // -x: the constant pool and every attribute decoded
   OPT_ATTRIBUTES = 0x80   // attribute-name summary
 };
 enum { FORMAT_DEFAULT = 0x00, FORMAT_JASMIN = 0x04, FORMAT_JAVAA = 0x08 };
@@ -110,11 +111,53 @@ struct BootstrapMethod {
   uint16_t *bootstrap_arguments; // null when the count is 0
 };
 
+// The attribute kinds, resolved from the name constant when an attribute is
+// read: one value per row of attribute_kinds (attributes.h), in its order.
+enum AttributeKind : uint8_t {
+  ATTR_UNKNOWN, // any other name, or a name index that is no Utf8
+  ATTR_CONSTANT_VALUE,
+  ATTR_CODE,
+  ATTR_STACK_MAP_TABLE,
+  ATTR_BOOTSTRAP_METHODS, // only in a file whose pool holds a later kind
+  ATTR_NEST_HOST,
+  ATTR_NEST_MEMBERS,
+  ATTR_PERMITTED_SUBCLASSES,
+  ATTR_EXCEPTIONS,
+  ATTR_INNER_CLASSES,
+  ATTR_ENCLOSING_METHOD,
+  ATTR_SYNTHETIC,
+  ATTR_SIGNATURE,
+  ATTR_RECORD,
+  ATTR_SOURCE_FILE,
+  ATTR_LINE_NUMBER_TABLE,
+  ATTR_LOCAL_VARIABLE_TABLE,
+  ATTR_LOCAL_VARIABLE_TYPE_TABLE,
+  ATTR_SOURCE_DEBUG_EXTENSION,
+  ATTR_DEPRECATED,
+  ATTR_RUNTIME_VISIBLE_ANNOTATIONS,
+  ATTR_RUNTIME_INVISIBLE_ANNOTATIONS,
+  ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS,
+  ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS,
+  ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS,
+  ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS,
+  ATTR_ANNOTATION_DEFAULT,
+  ATTR_METHOD_PARAMETERS,
+  ATTR_MODULE,
+  ATTR_MODULE_PACKAGES,
+  ATTR_MODULE_MAIN_CLASS,
+  ATTR_KIND_COUNT
+};
+struct ExtendedAttribute; // attributes.h
+
 // One record for every attribute kind; which members mean anything depends
-// on the text of the name constant.
+// on its kind.
 struct AttributeInfo {
   uint16_t attribute_name_index;
   uint32_t attribute_length;
+  AttributeKind kind;
+  // -x: the decoded body of every kind the classic reader skips (an
+  // unknown one's bytes); null without -x and for the classic kinds.
+  ExtendedAttribute *x;
   // SourceFile / ConstantValue
   uint16_t sourcefile_index;
   uint16_t constantvalue_index;

@@ -173,15 +173,15 @@ const std::string &buildDate() {
 std::string usageText() {
   return "Compile date: " + buildDate() +
          "\n"
-         "Usage: Vorpex [-afhv] [-e [+]<logfile>] [[-n <info>]...] "
+         "Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
          "[-o <format>]\n"
          "              [-]|[classfile...]\n"
          "  Output is to stdout.\n"
          "  Vorpex -h for more detailed help.\n";
 }
 
-// The 19 lines of the help text after the banner.
-const char *const kHelpLines[19] = {
+// The 20 lines of the help text after the banner.
+const char *const kHelpLines[20] = {
     "Usage: Vorpex [options] ClassFile[.class]...\n",
     "  If the first classfile is '-' then Vorpex will read from stdin.\n",
     "        -a              Only show names of ClassFile and Method "
@@ -202,6 +202,8 @@ const char *const kHelpLines[19] = {
     "                            * default (automatic if '-o' is not "
     "specified)\n",
     "        -v              Verbose\n",
+    "        -x              Extended: the constant pool and every attribute "
+    "decoded\n",
     "        --              End of options\n",
 };
 
@@ -412,7 +414,7 @@ TEST(Driver, HelpScreen) {
   TempDir dir;
   dir.put("A.class", sampleClass());
   const std::string help = helpText(banner());
-  ASSERT_EQ(lines(help).size(), 23u);
+  ASSERT_EQ(lines(help).size(), 24u);
   struct Case {
     Args args;
     int getoptMessages;
@@ -421,9 +423,9 @@ TEST(Driver, HelpScreen) {
       {{"-h"}, 0},
       {{"-h", "A"}, 0}, // no file is read
       {{"-v", "-a", "-h", "missing"}, 0},
-      {{"-h", "-x"}, 0},        // -h exits before -x is seen
+      {{"-h", "-q"}, 0},        // -h exits before -q is seen
       {{"-n", "foo", "-h"}, 0}, // a bad option before -h: -h still wins
-      {{"-x", "-h", "A"}, 1},   // getopt's message for -x, then help
+      {{"-q", "-h", "A"}, 1},   // getopt's message for -q, then help
       {{"-vh"}, 0},
   };
   for (const Case &c : cases) {
@@ -436,7 +438,7 @@ TEST(Driver, HelpScreen) {
     } else {
       ASSERT_GE(r.err.size(), help.size());
       EXPECT_EQ(r.err.substr(r.err.size() - help.size()), help);
-      EXPECT_EQ(lines(r.err).size(), 23u + size_t(c.getoptMessages));
+      EXPECT_EQ(lines(r.err).size(), 24u + size_t(c.getoptMessages));
     }
   }
 }
@@ -450,10 +452,10 @@ TEST(Driver, BadOptions) {
     const char *letter; // named in getopt's message
   };
   const Case cases[] = {
-      {{"-x", "A", "missing"}, 1, "x"},
-      {{"-v", "-x", "A"}, 1, "x"},
-      {{"-ax", "A"}, 1, "x"},
-      {{"-x", "-y", "A"}, 2, "y"},
+      {{"-q", "A", "missing"}, 1, "q"},
+      {{"-v", "-q", "A"}, 1, "q"},
+      {{"-aq", "A"}, 1, "q"},
+      {{"-q", "-y", "A"}, 2, "y"},
       {{"-n", "foo", "A", "missing"}, 0, ""},
       {{"-n", "LVT", "A"}, 0, ""},
       {{"-n", "lvt2", "A"}, 0, ""},
@@ -468,7 +470,7 @@ TEST(Driver, BadOptions) {
       {{"-o"}, 1, "o"},                                      // missing argument
       {{"-v", "-n"}, 1, "n"},
       {{"-a", "-e"}, 1, "e"},
-      {{"-x", "-n", "foo", "-o"}, 2, "o"},
+      {{"-q", "-n", "foo", "-o"}, 2, "o"},
   };
   const std::string usage = usageText();
   for (const Case &c : cases) {
@@ -737,7 +739,7 @@ TEST(Driver, OptionsButNoFiles) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, helpText(banner()));
   EXPECT_FALSE(dir.exists("help.log"));
-  r = dir.run({"-e", "usage.log", "-x"});
+  r = dir.run({"-e", "usage.log", "-q"});
   EXPECT_EQ(r.status, 1);
   ASSERT_GE(r.err.size(), usageText().size());
   EXPECT_EQ(r.err.substr(r.err.size() - usageText().size()), usageText());
