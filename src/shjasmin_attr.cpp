@@ -452,6 +452,11 @@ void showClassAttributes_jasmin_x(ClassFile *cf) {
     out_char(' ');
     showQuotedUtf8(cf, nt != nullptr ? nt->descriptor_index : 0);
     out_char('\n');
+  } else if (const AttributeInfo *e =
+                 findAttributeKind(l.items, l.count, ATTR_ENCLOSING_METHOD);
+             e != nullptr && e->x != nullptr && e->x->malformed == nullptr) {
+    out_str("; The assembler cannot write an EnclosingMethod outside a "
+            "method: the one below is lost\n");
   }
   if (carried(l, ATTR_DEPRECATED, PLACE_CLASS))
     out_str(".deprecated\n");
