@@ -320,7 +320,7 @@ void showAnnotationDefault(ClassFile *cf, const AttributeInfo *a) {
   const AnnotationsBody *body = &a->x->annotations;
   out_str("    .annotation_default ");
   open_nodes.clear();
-  open_nodes.push_back({1, 1, false, CLOSE_NOTHING});
+  open_nodes.push_back({1, 0, false, CLOSE_NOTHING});
   showOpenNodes(cf, body, 0, "    ", true);
   out_str("    .end .annotation_default\n");
 }
