@@ -471,8 +471,7 @@ void showClassAttributes_jasmin_x(ClassFile *cf) {
   if (invisible != nullptr) {
     showAnnotations(cf, invisible, "", false);
   } else if (hasSignature(cf)) {
-    out_str("; An empty block: the assembler then writes version 49.0, below "
-            "which a Signature is ignored\n"
+    out_str("; Empty: the assembler then writes 49.0, as a Signature needs\n"
             ".runtime_invisible_annotation\n.end .annotation_attr\n");
   }
   showUncarried(cf, l, PLACE_CLASS, "; ");

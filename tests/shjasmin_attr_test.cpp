@@ -134,8 +134,7 @@ TEST(JasminExtended, DirectivesWhereTheAssemblerTakesThem) {
       "        .elem .str_kind \"s\" \"caf\\u00E9 \\\"q\\\"\"\n"
       "    .end .annotation\n"
       ".end .annotation_attr\n"
-      "; An empty block: the assembler then writes version 49.0, below which "
-      "a Signature is ignored\n"
+      "; Empty: the assembler then writes 49.0, as a Signature needs\n"
       ".runtime_invisible_annotation\n"
       ".end .annotation_attr\n",
       // A constant field keeps its annotations only in the listing.
