@@ -27,7 +27,8 @@
 #   constant-annotations  annotations on a field with a constant value,
 #                which the assembler drops (the listing says so)
 #   enclosing-no-method   an EnclosingMethod outside a method, which it
-#                cannot write (the listing says so)
+#                cannot write with a method index of 0 (the listing names
+#                <clinit> instead, and says so)
 #   attributes   the carried attributes differ for another reason (each
 #                one is listed with its first difference)
 # and a table gives, per attribute kind, how many classes have one and how

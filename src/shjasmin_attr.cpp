@@ -66,10 +66,6 @@ const AttributeInfo *carried(List l, AttributeKind kind, AttributePlace place) {
     return a;
   if (a->x == nullptr || a->x->malformed != nullptr)
     return nullptr;
-  // An EnclosingMethod outside a method has no form: a method named
-  // "null" would be written, and the class would no longer load.
-  if (kind == ATTR_ENCLOSING_METHOD && a->x->method_index == 0)
-    return nullptr;
   return a;
 }
 
@@ -402,10 +398,13 @@ void showSyntheticFlagNote(uint16_t flags, const char *prefix) {
   }
 }
 
-// A carried Signature anywhere in the class.
-bool hasSignature(ClassFile *cf) {
-  if (carried({cf->attributes, cf->attributes_count}, ATTR_SIGNATURE,
-              PLACE_CLASS))
+// A carried attribute that the JVM reads only from version 49.0 on: a
+// Signature anywhere in the class, or the EnclosingMethod. (Annotations
+// make the assembler write 49.0 by themselves.)
+bool needsVersion49(ClassFile *cf) {
+  List l{cf->attributes, cf->attributes_count};
+  if (carried(l, ATTR_SIGNATURE, PLACE_CLASS) ||
+      carried(l, ATTR_ENCLOSING_METHOD, PLACE_CLASS))
     return true;
   for (uint16_t i = 0; i < cf->fields_count; i++)
     if (carried({cf->fields[i].attributes, cf->fields[i].attributes_count},
@@ -443,20 +442,26 @@ void showClassAttributes_jasmin_x(ClassFile *cf) {
   if (const AttributeInfo *a = carried(l, ATTR_INNER_CLASSES, PLACE_CLASS))
     showInnerClasses(cf, a);
   if (const AttributeInfo *a = carried(l, ATTR_ENCLOSING_METHOD, PLACE_CLASS)) {
-    out_str(".enclosing_method_attr ");
-    showQuotedClass(cf, a->x->class_index);
+    // Outside a method the assembler has no form: "null" would name a
+    // method, and the class would no longer load. The class initializer
+    // stands for none, which reflection reads as no method too.
     const ConstantPoolEntry *nt =
         cp_entry(cf, a->x->method_index, CONSTANT_NameAndType);
-    out_char(' ');
-    showQuotedUtf8(cf, nt != nullptr ? nt->name_index : 0);
-    out_char(' ');
-    showQuotedUtf8(cf, nt != nullptr ? nt->descriptor_index : 0);
-    out_char('\n');
-  } else if (const AttributeInfo *e =
-                 findAttributeKind(l.items, l.count, ATTR_ENCLOSING_METHOD);
-             e != nullptr && e->x != nullptr && e->x->malformed == nullptr) {
-    out_str("; The assembler cannot write an EnclosingMethod outside a "
-            "method: the one below is lost\n");
+    if (a->x->method_index == 0)
+      out_str("; The assembler cannot write an EnclosingMethod outside a "
+              "method:\n; <clinit> stands for none, which reflection reads "
+              "as no method\n");
+    out_str(".enclosing_method_attr ");
+    showQuotedClass(cf, a->x->class_index);
+    if (a->x->method_index == 0) {
+      out_str(" \"<clinit>\" \"()V\"\n");
+    } else {
+      out_char(' ');
+      showQuotedUtf8(cf, nt != nullptr ? nt->name_index : 0);
+      out_char(' ');
+      showQuotedUtf8(cf, nt != nullptr ? nt->descriptor_index : 0);
+      out_char('\n');
+    }
   }
   if (carried(l, ATTR_DEPRECATED, PLACE_CLASS))
     out_str(".deprecated\n");
@@ -470,8 +475,8 @@ void showClassAttributes_jasmin_x(ClassFile *cf) {
       carried(l, ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, PLACE_CLASS);
   if (invisible != nullptr) {
     showAnnotations(cf, invisible, "", false);
-  } else if (hasSignature(cf)) {
-    out_str("; Empty: the assembler then writes 49.0, as a Signature needs\n"
+  } else if (needsVersion49(cf)) {
+    out_str("; Empty: then the class is 49.0 (for Signature, EnclosingMethod)\n"
             ".runtime_invisible_annotation\n.end .annotation_attr\n");
   }
   showUncarried(cf, l, PLACE_CLASS, "; ");

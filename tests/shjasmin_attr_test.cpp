@@ -125,8 +125,9 @@ TEST(JasminExtended, DirectivesWhereTheAssemblerTakesThem) {
       "    .inner_class_spec_attr \"A$B\" \"A\" \"B\" public static final "
       "enum .end .inner_class_spec_attr\n"
       ".end .inner_class_attr\n"
-      "; The assembler cannot write an EnclosingMethod outside a method: the "
-      "one below is lost\n"
+      "; The assembler cannot write an EnclosingMethod outside a method:\n"
+      "; <clinit> stands for none, which reflection reads as no method\n"
+      ".enclosing_method_attr \"Outer\" \"<clinit>\" \"()V\"\n"
       ".deprecated\n"
       ".signature_attr \"<T:Ljava/lang/Object;>Ljava/lang/Object;\"\n"
       ".runtime_visible_annotation\n"
@@ -134,7 +135,7 @@ TEST(JasminExtended, DirectivesWhereTheAssemblerTakesThem) {
       "        .elem .str_kind \"s\" \"caf\\u00E9 \\\"q\\\"\"\n"
       "    .end .annotation\n"
       ".end .annotation_attr\n"
-      "; Empty: the assembler then writes 49.0, as a Signature needs\n"
+      "; Empty: then the class is 49.0 (for Signature, EnclosingMethod)\n"
       ".runtime_invisible_annotation\n"
       ".end .annotation_attr\n",
       // A constant field keeps its annotations only in the listing.
@@ -175,8 +176,6 @@ TEST(JasminExtended, DirectivesWhereTheAssemblerTakesThem) {
   };
   for (const char *e : expected)
     EXPECT_NE(out.find(e), std::string::npos) << e << "\nin:\n" << out;
-  // No directive for what the assembler cannot write.
-  EXPECT_EQ(out.find(".enclosing_method_attr"), std::string::npos) << out;
   EXPECT_EQ(out.find("MethodParameters"), out.rfind("MethodParameters"));
 }
 

@@ -14,6 +14,9 @@
 # - An annotation attribute without annotations counts as none: the
 #   listing makes the assembler write one, empty, at class level to raise
 #   the class-file version (a Signature is read only from version 49 on).
+# - With -v clinit=none, an EnclosingMethod naming <clinit> reads as one
+#   naming no method, as reflection reads it: the listing writes that for
+#   an EnclosingMethod outside a method, which the assembler cannot write.
 
 function squeeze(s) {
     gsub(/#[0-9]+/, "#", s)
@@ -63,6 +66,8 @@ function heading(line, depth,    name) {
     sub(/:.*/, "", name)
     if (name ~ /^(Signature|EnclosingMethod|Deprecated|Synthetic|InnerClasses|RuntimeVisibleAnnotations|RuntimeInvisibleAnnotations|RuntimeVisibleParameterAnnotations|RuntimeInvisibleParameterAnnotations|AnnotationDefault)$/) {
         rec = "  " squeeze(line)
+        if (clinit == "none" && name == "EnclosingMethod")
+            sub(/\.<clinit>$/, "", rec)
         rec_rows = 0
         rec_depth = depth
     }

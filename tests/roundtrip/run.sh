@@ -12,7 +12,7 @@
 # attributes that listing carries (Signature, InnerClasses, EnclosingMethod,
 # Deprecated, Synthetic, annotations, parameter annotations,
 # AnnotationDefault) must show the same in `javap -v -p` of both sides, as
-# reduced by javap-attributes.awk; the local-variable type tables, which it
+# reduced by javap-attributes.awk (<clinit> for no enclosing method); the local-variable type tables, which it
 # cannot carry, are left out of the javap comparison; and every caller in
 # extended/callers/NAME/ must compile against the reassembled classes with
 # every lint warning an error, and run as it does against the originals.
@@ -107,7 +107,7 @@ attributes_of() { # folder
     classes=$(cd "$1" && find . -name '*.class' | sed 's|^\./||' | LC_ALL=C sort)
     [ -n "$classes" ] || return 1
     # shellcheck disable=SC2086  # class file names hold no blanks
-    (cd "$1" && javap -v -p $classes) | awk -f "$here/javap-attributes.awk"
+    (cd "$1" && javap -v -p $classes) | awk -v clinit=none -f "$here/javap-attributes.awk"
 }
 
 # Compiles the callers of a program against one side and runs each.

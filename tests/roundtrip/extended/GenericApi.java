@@ -1,6 +1,6 @@
 // A generic API: type parameters with bounds, wildcards, generic methods,
-// generic nested classes and interfaces, an anonymous class inside a
-// method. Its generic signatures live only in Signature attributes and its
+// generic nested classes and interfaces, anonymous classes inside a
+// method and in a field initializer, a local class. Its generic signatures live only in Signature attributes and its
 // nested classes only in InnerClasses records, so a caller compiled against
 // the reassembled classes (callers/GenericApi/) sees them only if they
 // came through. main prints what reflection reads of them.
@@ -38,6 +38,13 @@ public class GenericApi<K extends Comparable<K>, V> {
     }
 
     private final Map<K, List<V>> groups = new TreeMap<K, List<V>>();
+
+    // An anonymous class outside any method, and no generic one: its
+    // EnclosingMethod names no method.
+    static final Runnable NOTHING = new Runnable() {
+        public void run() {
+        }
+    };
 
     public void put(K key, V value) {
         List<V> list = groups.get(key);
@@ -90,9 +97,14 @@ public class GenericApi<K extends Comparable<K>, V> {
             }
         };
         System.out.println(api.asMap() + " " + api.mapValues("b", stars) + " " + max(listOf(3, 9, 4)));
-        Class<?> anon = stars.getClass();
-        System.out.println(anon.isAnonymousClass() + " in " + anon.getEnclosingMethod().getName()
-                + " of " + anon.getEnclosingClass().getSimpleName());
+        class Local {
+        }
+        for (Class<?> c : new Class<?>[] {stars.getClass(), NOTHING.getClass(), Local.class}) {
+            Method in = c.getEnclosingMethod();
+            System.out.println(c.getName() + ": anonymous " + c.isAnonymousClass() + ", local " + c.isLocalClass()
+                    + ", in " + c.getEnclosingClass().getSimpleName() + "." + (in == null ? "-" : in.getName())
+                    + ", simple name [" + c.getSimpleName() + "]");
+        }
         System.out.println(Pair.class.getSimpleName() + " in " + Pair.class.getDeclaringClass().getSimpleName()
                 + ", " + GenericApi.class.getDeclaredClasses().length + " member classes");
         for (TypeVariable<?> t : GenericApi.class.getTypeParameters())
