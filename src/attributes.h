@@ -244,12 +244,15 @@ void showExtendedAttribute(ClassFile *cf, const AttributeInfo *a,
 void showExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
                             uint16_t count, AttributePlace place,
                             const char *prefix);
+// True when showExtendedAttributes would write anything for the list.
+bool hasExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
+                           uint16_t count, AttributePlace place);
 // One element value subtree starting at nodes[at] on the current line, as
 // the annotation renderers write it; returns the node after the subtree.
 uint32_t showElementValue(ClassFile *cf, const AnnotationsBody *body,
                           uint32_t at);
-// The words of access flags of InnerClasses, MethodParameters, Module rows
-// (each word followed by a blank). which: the flag table's kind.
+// The words of the access flags of InnerClasses, MethodParameters and
+// Module rows, each after a blank. which: the flag table's kind.
 enum FlagWords : uint8_t {
   FLAGS_INNER_CLASS,
   FLAGS_PARAMETER,

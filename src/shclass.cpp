@@ -310,7 +310,7 @@ static void showSignature(ClassFile *cf, const MethodInfo *m) {
 void showFields(ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
-    out_str(i == 0 ? "    " : "\n    ");
+    out_str(i == 0 || (options & OPT_EXTENDED) ? "    " : "\n    ");
     showAccessFlags(f->access_flags);
     showDescriptorNoArgs(cf, f->descriptor_index);
     out_char(' ');
@@ -322,8 +322,15 @@ void showFields(ClassFile *cf) {
       showAttributeConstantValue(cf, value);
     }
     out_char(';');
+    if (options & OPT_EXTENDED) {
+      // Under -x every field line is ended, its attributes below it.
+      out_char('\n');
+      showExtendedAttributes(cf, f->attributes, f->attributes_count,
+                             PLACE_FIELD, "        ");
+    }
   }
-  out_char('\n');
+  if (!(options & OPT_EXTENDED) || cf->fields_count == 0)
+    out_char('\n');
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     out_str("\n    ");
     showSignature(cf, &cf->methods[i]);
@@ -331,12 +338,18 @@ void showFields(ClassFile *cf) {
   }
 }
 
+// Under -x: the last method's text ended with its line (the attributes
+// of its Code attribute came last).
+static bool methods_closed;
+
 void showMethods(ClassFile *cf) {
+  bool closed = false;
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     const MethodInfo *m = &cf->methods[i];
     if (options & OPT_VERBOSE)
       diag_char('.');
-    out_str(i == 0 ? "Method " : "\n\nMethod ");
+    out_str(i == 0 ? "Method " : closed ? "\nMethod " : "\n\nMethod ");
+    closed = false;
     showSignature(cf, m);
     out_char('\n');
     AttributeInfo *exceptions =
@@ -345,11 +358,24 @@ void showMethods(ClassFile *cf) {
       showAttributeExceptions(cf, exceptions);
       out_char('\n');
     }
+    if (options & OPT_EXTENDED)
+      showExtendedAttributes(cf, m->attributes, m->attributes_count,
+                             PLACE_METHOD, "");
     AttributeInfo *code =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
-    if (code != nullptr)
+    if (code != nullptr) {
       showAttributeCode(cf, code);
+      if ((options & OPT_EXTENDED) &&
+          hasExtendedAttributes(cf, code->attributes, code->attributes_count,
+                                PLACE_CODE)) {
+        out_char('\n');
+        showExtendedAttributes(cf, code->attributes, code->attributes_count,
+                               PLACE_CODE, "");
+        closed = true;
+      }
+    }
   }
+  methods_closed = closed;
 }
 
 // The table that every invokedynamic and Dynamic constant names by row:
@@ -398,6 +424,10 @@ void showClassFile_default(ClassFile *cf) {
   out_str("\nMinor version: ");
   out_d(cf->minor_version);
   out_str("\n\n");
+  if (options & OPT_EXTENDED) {
+    showConstantPool(cf, "");
+    out_char('\n');
+  }
   uint16_t flags = cf->access_flags;
   showClassModifiers(flags);
   out_str((flags & 0x0200) ? "interface " : "class ");
@@ -411,7 +441,14 @@ void showClassFile_default(ClassFile *cf) {
     out_str("\n    implements ");
     showInterfaces(cf);
   }
-  out_str((flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
+  if (options & OPT_EXTENDED) {
+    out_str((flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n" : "\n");
+    showExtendedAttributes(cf, cf->attributes, cf->attributes_count,
+                           PLACE_CLASS, "");
+    out_char('{');
+  } else {
+    out_str((flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
+  }
   if (cf->fields_count != 0) {
     out_char('\n');
     showFields(cf);
@@ -419,8 +456,10 @@ void showClassFile_default(ClassFile *cf) {
   }
   if (!(options & OPT_FIELDS_ONLY) && cf->methods_count != 0) {
     out_char('\n');
+    methods_closed = false;
     showMethods(cf);
-    out_char('\n');
+    if (!methods_closed)
+      out_char('\n');
   }
   if (!(options & OPT_FIELDS_ONLY)) {
     if (const AttributeInfo *table = bootstrapTable(cf)) {

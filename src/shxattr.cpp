@@ -1,41 +1,956 @@
 // The extended default listing (-x): the constant pool table and every
-// attribute decoded where it stands.
+// attribute decoded where it stands. Every renderer writes whole lines,
+// each started with the caller's prefix and ended with '\n'.
 #include "attributes.h"
 
-#define STUB(name)                                                             \
-  void name(ClassFile *, const AttributeInfo *, const char *) {}
-STUB(showXSourceFile)
-STUB(showXConstantValue)
-STUB(showXExceptions)
-STUB(showXCode)
-STUB(showXLineNumberTable)
-STUB(showXLocalVariableTable)
-STUB(showXBootstrapMethods)
-STUB(showXStackMapTable)
-STUB(showXIndex)
-STUB(showXIndexList)
-STUB(showXInnerClasses)
-STUB(showXEnclosingMethod)
-STUB(showXMarker)
-STUB(showXRecord)
-STUB(showXLocalVariableTypeTable)
-STUB(showXSourceDebugExtension)
-STUB(showXAnnotations)
-STUB(showXParameterAnnotations)
-STUB(showXTypeAnnotations)
-STUB(showXAnnotationDefault)
-STUB(showXMethodParameters)
-STUB(showXModule)
-STUB(showXUnknown)
+#include <cstdlib>
+#include <cstring>
 
-const char *frameKindName(uint8_t) { return nullptr; }
-const char *typeTargetName(uint8_t) { return nullptr; }
-void showConstantPool(ClassFile *, const char *) {}
-void showExtendedAttribute(ClassFile *, const AttributeInfo *, const char *) {}
-void showExtendedAttributes(ClassFile *, AttributeInfo *const *, uint16_t,
-                            AttributePlace, const char *) {}
-uint32_t showElementValue(ClassFile *, const AnnotationsBody *, uint32_t at) {
-  return at + 1;
+namespace {
+
+// ---------------------------------------------------------------------------
+// Pieces of a row.
+
+unsigned digits(uint32_t v) {
+  unsigned n = 1;
+  while (v >= 10) {
+    v /= 10;
+    n++;
+  }
+  return n;
 }
-void showFlagWords(uint16_t, FlagWords) {}
-void showHexDump(const uint8_t *, uint32_t, const char *) {}
+
+void spaces(unsigned n) {
+  static const char blanks[] = "                                ";
+  while (n > 0) {
+    unsigned k = n < 32 ? n : 32;
+    out_bytes(blanks, k);
+    n -= k;
+  }
+}
+
+// "#N" right-aligned in width columns, or "-" for index 0.
+void indexColumn(uint16_t index, unsigned width) {
+  unsigned w = index == 0 ? 1 : digits(index) + 1;
+  spaces(width > w ? width - w : 0);
+  if (index == 0) {
+    out_char('-');
+    return;
+  }
+  out_char('#');
+  out_u(index);
+}
+
+// A constant as the code listing shows an operand: "<Kind text>", rendered
+// once per model.
+void opText(ClassFile *cf, uint16_t index) {
+  showRendered(cf, RENDER_OP_CONSTANT, index,
+               [&] { showOpConstant(cf, index); });
+}
+
+// "#N <Kind text>", or "-" for index 0.
+void ref(ClassFile *cf, uint16_t index) {
+  if (index == 0) {
+    out_char('-');
+    return;
+  }
+  out_char('#');
+  out_u(index);
+  out_char(' ');
+  opText(cf, index);
+}
+
+// The attribute's stored name (escaped), or "#N" when it is no Utf8.
+void attributeName(ClassFile *cf, const AttributeInfo *a) {
+  if (cp_utf8(cf, a->attribute_name_index) != nullptr) {
+    showConstantUtf8(cf, a->attribute_name_index, 0);
+  } else {
+    out_char('#');
+    out_u(a->attribute_name_index);
+  }
+}
+
+// The heading: prefix, name, ':'; the caller ends the line.
+void heading(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  out_str(prefix);
+  attributeName(cf, a);
+  out_char(':');
+}
+
+void countWord(uint32_t n, const char *one, const char *many) {
+  out_char(' ');
+  out_u(n);
+  out_char(' ');
+  out_str(n == 1 ? one : many);
+}
+
+// ---------------------------------------------------------------------------
+// Flag words.
+
+struct FlagWord {
+  uint16_t bit;
+  const char *word;
+};
+constexpr FlagWord inner_class_words[] = {
+    {0x0001, "public"},   {0x0002, "private"},   {0x0004, "protected"},
+    {0x0008, "static"},   {0x0010, "final"},     {0x0200, "interface"},
+    {0x0400, "abstract"}, {0x1000, "synthetic"}, {0x2000, "annotation"},
+    {0x4000, "enum"},
+};
+constexpr FlagWord parameter_words[] = {
+    {0x0010, "final"}, {0x1000, "synthetic"}, {0x8000, "mandated"}};
+constexpr FlagWord module_words[] = {
+    {0x0020, "open"}, {0x1000, "synthetic"}, {0x8000, "mandated"}};
+constexpr FlagWord requires_words[] = {{0x0020, "transitive"},
+                                       {0x0040, "static_phase"},
+                                       {0x1000, "synthetic"},
+                                       {0x8000, "mandated"}};
+constexpr FlagWord exports_words[] = {{0x1000, "synthetic"},
+                                      {0x8000, "mandated"}};
+
+struct FlagTable {
+  const FlagWord *words;
+  size_t count;
+};
+template <size_t N> constexpr FlagTable table(const FlagWord (&w)[N]) {
+  return {w, N};
+}
+// One row per FlagWords value, in its order.
+constexpr FlagTable flag_tables[] = {
+    table(inner_class_words), table(parameter_words), table(module_words),
+    table(requires_words),    table(exports_words),
+};
+static_assert(sizeof(flag_tables) / sizeof(flag_tables[0]) == FLAGS_EXPORTS + 1,
+              "a word table per FlagWords value");
+
+// "0xFFFF" and the words.
+void flags(uint16_t v, FlagWords which) {
+  out_str("0x");
+  out_hex4(v);
+  showFlagWords(v, which);
+}
+
+// ---------------------------------------------------------------------------
+// Verification types and frames.
+
+const char *const item_words[] = {
+    "top", "int", "float", "double", "long", "null", "uninitialized_this"};
+
+void verificationTypes(ClassFile *cf, const VerificationType *t, uint16_t n) {
+  out_char('[');
+  for (uint16_t i = 0; i < n; i++) {
+    if (i != 0)
+      out_str(", ");
+    if (t[i].tag == ITEM_OBJECT) {
+      ref(cf, t[i].value);
+    } else if (t[i].tag == ITEM_UNINITIALIZED) {
+      out_str("uninitialized ");
+      out_u(t[i].value);
+    } else if (t[i].tag < ITEM_OBJECT) {
+      out_str(item_words[t[i].tag]);
+    }
+  }
+  out_char(']');
+}
+
+// ---------------------------------------------------------------------------
+// Annotations. The open containers of a subtree being written, kept for the
+// next one.
+
+struct Open {
+  uint8_t tag;
+  uint16_t left;
+};
+Open *open_stack;
+size_t open_room;
+
+bool pushOpen(size_t depth, uint8_t tag, uint16_t left) {
+  if (depth == open_room) {
+    size_t grown_room = open_room == 0 ? 64 : 2 * open_room;
+    void *grown = realloc(open_stack, grown_room * sizeof(Open));
+    if (grown == nullptr)
+      return false;
+    open_stack = static_cast<Open *>(grown);
+    open_room = grown_room;
+  }
+  open_stack[depth] = {tag, left};
+  return true;
+}
+
+// One node's own text: the value, or the opening of a container.
+void nodeText(ClassFile *cf, const ElementValue *v) {
+  if (v->name_index != 0) {
+    showConstantUtf8(cf, v->name_index, 0);
+    out_char('=');
+  }
+  switch (v->tag) {
+  case '@':
+    out_char('@');
+    ref(cf, v->index);
+    out_char('(');
+    break;
+  case '[': out_char('['); break;
+  case 'e':
+    out_char('e');
+    ref(cf, v->index);
+    out_char(' ');
+    ref(cf, v->const_name_index);
+    break;
+  default:
+    out_char(static_cast<char>(v->tag));
+    ref(cf, v->index);
+    break;
+  }
+}
+
+// A type annotation's target and its path, up to the annotation.
+void typeTarget(const TypeAnnotation *t) {
+  out_str("0x");
+  out_hex2(t->target_type);
+  out_char(' ');
+  const char *name = typeTargetName(t->target_type);
+  out_str(name != nullptr ? name : "unknown");
+  switch (t->target_type) {
+  case 0x00:
+  case 0x01:
+  case 0x10:
+  case 0x16:
+  case 0x17:
+  case 0x42:
+  case 0x43:
+  case 0x44:
+  case 0x45:
+  case 0x46:
+    out_char(' ');
+    out_u(t->a);
+    break;
+  case 0x11:
+  case 0x12:
+  case 0x47:
+  case 0x48:
+  case 0x49:
+  case 0x4A:
+  case 0x4B:
+    out_char(' ');
+    out_u(t->a);
+    out_char(' ');
+    out_u(t->b);
+    break;
+  case 0x40:
+  case 0x41:
+    for (uint16_t k = 0; k < t->localvar_count; k++) {
+      out_str(" {pc ");
+      out_u(t->localvars[k].start_pc);
+      out_str(" length ");
+      out_u(t->localvars[k].length);
+      out_str(" slot ");
+      out_u(t->localvars[k].index);
+      out_char('}');
+    }
+    break;
+  default: break;
+  }
+  static const char *const path_words[4] = {"array", "inner_type", "wildcard",
+                                            "type_argument "};
+  out_str(" path [");
+  for (uint8_t k = 0; k < t->path_length; k++) {
+    if (k != 0)
+      out_str(", ");
+    uint8_t kind = t->path[k].type_path_kind;
+    out_str(path_words[kind < 4 ? kind : 0]);
+    if (kind == 3)
+      out_u(t->path[k].type_argument_index);
+  }
+  out_str("] ");
+}
+
+void malformedLine(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  heading(cf, a, prefix);
+  out_str(" malformed, length ");
+  out_u(a->attribute_length);
+  out_str(": ");
+  out_str(a->x->malformed);
+  out_char('\n');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared pieces.
+
+const char *frameKindName(uint8_t t) {
+  if (t <= 63)
+    return "same";
+  if (t <= 127)
+    return "same_locals_1_stack_item";
+  if (t < 247)
+    return nullptr;
+  if (t == 247)
+    return "same_locals_1_stack_item_extended";
+  if (t <= 250)
+    return "chop";
+  if (t == 251)
+    return "same_extended";
+  if (t <= 254)
+    return "append";
+  return "full_frame";
+}
+
+const char *typeTargetName(uint8_t t) {
+  switch (t) {
+  case 0x00: return "class_type_parameter";
+  case 0x01: return "method_type_parameter";
+  case 0x10: return "class_extends";
+  case 0x11: return "class_type_parameter_bound";
+  case 0x12: return "method_type_parameter_bound";
+  case 0x13: return "field";
+  case 0x14: return "method_return";
+  case 0x15: return "method_receiver";
+  case 0x16: return "method_formal_parameter";
+  case 0x17: return "throws";
+  case 0x40: return "local_variable";
+  case 0x41: return "resource_variable";
+  case 0x42: return "exception_parameter";
+  case 0x43: return "instanceof";
+  case 0x44: return "new";
+  case 0x45: return "constructor_reference";
+  case 0x46: return "method_reference";
+  case 0x47: return "cast";
+  case 0x48: return "constructor_invocation_type_argument";
+  case 0x49: return "method_invocation_type_argument";
+  case 0x4A: return "constructor_reference_type_argument";
+  case 0x4B: return "method_reference_type_argument";
+  default: return nullptr;
+  }
+}
+
+void showFlagWords(uint16_t v, FlagWords which) {
+  const FlagTable &t = flag_tables[which];
+  for (size_t i = 0; i < t.count; i++)
+    if (v & t.words[i].bit) {
+      out_char(' ');
+      out_str(t.words[i].word);
+    }
+}
+
+void showHexDump(const uint8_t *bytes, uint32_t length, const char *prefix) {
+  uint32_t shown = length < HEX_DUMP_LIMIT ? length : HEX_DUMP_LIMIT;
+  for (uint32_t line = 0; line < shown; line += 16) {
+    out_str(prefix);
+    out_str("  ");
+    out_hex4(line);
+    out_char(':');
+    uint32_t end = line + 16 < shown ? line + 16 : shown;
+    for (uint32_t i = line; i < end; i++) {
+      out_char(' ');
+      out_hex2(bytes[i]);
+    }
+    spaces(3 * (line + 16 - end) + 2);
+    for (uint32_t i = line; i < end; i++)
+      out_char(bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i])
+                                                   : '.');
+    out_char('\n');
+  }
+  if (length > shown) {
+    out_str(prefix);
+    out_str("  ...\n");
+  }
+}
+
+uint32_t showElementValue(ClassFile *cf, const AnnotationsBody *body,
+                          uint32_t at) {
+  size_t depth = 0;
+  for (;;) {
+    if (at >= body->node_count)
+      return at;
+    const ElementValue *v = &body->nodes[at++];
+    nodeText(cf, v);
+    if (v->tag == '@' || v->tag == '[') {
+      if (v->count != 0) {
+        if (!pushOpen(depth, v->tag, v->count))
+          return body->node_count;
+        depth++;
+        continue;
+      }
+      out_char(v->tag == '@' ? ')' : ']');
+    }
+    // Close every container whose last value this was.
+    for (;;) {
+      if (depth == 0)
+        return at;
+      Open *top = &open_stack[depth - 1];
+      if (--top->left != 0) {
+        out_str(", ");
+        break;
+      }
+      out_char(top->tag == '@' ? ')' : ']');
+      depth--;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The constant pool.
+
+void showConstantPool(ClassFile *cf, const char *prefix) {
+  static const char *const kind_words[21] = {
+      nullptr,       "Utf8",     nullptr,         "Integer",
+      "Float",       "Long",     "Double",        "Class",
+      "String",      "Fieldref", "Methodref",     "InterfaceMethodref",
+      "NameAndType", nullptr,    nullptr,         "MethodHandle",
+      "MethodType",  "Dynamic",  "InvokeDynamic", "Module",
+      "Package"};
+  out_str(prefix);
+  out_str("Constant pool:\n");
+  for (uint32_t i = 1; i < cf->constant_pool_count; i++) {
+    const ConstantPoolEntry *e = &cf->constant_pool[i];
+    out_str(prefix);
+    indexColumn(static_cast<uint16_t>(i), 7);
+    out_char(' ');
+    if (e->tag == 0 || e->tag > 20 || kind_words[e->tag] == nullptr) {
+      out_str("(unusable: the second slot of #");
+      out_u(i - 1);
+      out_str(")\n");
+      continue;
+    }
+    const char *word = kind_words[e->tag];
+    size_t n = strlen(word);
+    out_bytes(word, n);
+    spaces(static_cast<unsigned>(19 - n));
+    // The operands by index, in a column of their own.
+    char text[40];
+    char *p = text;
+    auto put = [&p](char c, uint32_t v) {
+      if (c != 0)
+        *p++ = c;
+      *p++ = '#';
+      char d[8];
+      int k = 0;
+      do
+        d[k++] = static_cast<char>('0' + v % 10);
+      while ((v /= 10) != 0);
+      while (k > 0)
+        *p++ = d[--k];
+    };
+    switch (e->tag) {
+    case CONSTANT_Class:
+    case CONSTANT_Module:
+    case CONSTANT_Package: put(0, e->name_index); break;
+    case CONSTANT_String: put(0, e->string_index); break;
+    case CONSTANT_Fieldref:
+    case CONSTANT_Methodref:
+    case CONSTANT_InterfaceMethodref:
+      put(0, e->class_index);
+      put('.', e->name_and_type_index);
+      break;
+    case CONSTANT_NameAndType:
+      put(0, e->name_index);
+      put(':', e->descriptor_index);
+      break;
+    case CONSTANT_MethodType: put(0, e->descriptor_index); break;
+    case CONSTANT_MethodHandle: {
+      uint32_t k = e->reference_kind;
+      if (k >= 10)
+        *p++ = static_cast<char>('0' + k / 100 % 10);
+      if (k >= 10)
+        *p++ = static_cast<char>('0' + k / 10 % 10);
+      *p++ = static_cast<char>('0' + k % 10);
+      put(':', e->reference_index);
+      break;
+    }
+    case CONSTANT_Dynamic:
+    case CONSTANT_InvokeDynamic:
+      put(0, e->bootstrap_method_attr_index);
+      put(':', e->name_and_type_index);
+      break;
+    default: break;
+    }
+    size_t used = static_cast<size_t>(p - text);
+    out_bytes(text, used);
+    spaces(static_cast<unsigned>(used < 14 ? 14 - used : 1));
+    opText(cf, static_cast<uint16_t>(i));
+    out_char('\n');
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The renderers of the kinds.
+
+void showXSourceFile(ClassFile *cf, const AttributeInfo *a,
+                     const char *prefix) {
+  heading(cf, a, prefix);
+  out_char(' ');
+  ref(cf, a->sourcefile_index);
+  out_char('\n');
+}
+
+void showXConstantValue(ClassFile *cf, const AttributeInfo *a,
+                        const char *prefix) {
+  heading(cf, a, prefix);
+  out_char(' ');
+  ref(cf, a->constantvalue_index);
+  out_char('\n');
+}
+
+void showXExceptions(ClassFile *cf, const AttributeInfo *a,
+                     const char *prefix) {
+  heading(cf, a, prefix);
+  countWord(a->number_of_exceptions, "class", "classes");
+  out_char('\n');
+  for (uint16_t i = 0; i < a->number_of_exceptions; i++) {
+    out_str(prefix);
+    out_str("  ");
+    ref(cf, a->exception_index_table[i]);
+    out_char('\n');
+  }
+}
+
+void showXCode(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  // A further Code attribute of a method: the listing shows the first one.
+  heading(cf, a, prefix);
+  out_str(" max_stack=");
+  out_u(a->max_stack);
+  out_str(", max_locals=");
+  out_u(a->max_locals);
+  out_str(", code_length=");
+  out_u(a->code_length);
+  out_char('\n');
+}
+
+void showXLineNumberTable(ClassFile *cf, const AttributeInfo *a,
+                          const char *prefix) {
+  heading(cf, a, prefix);
+  out_char('\n');
+  out_str(prefix);
+  out_str("    pc   line\n");
+  for (uint16_t i = 0; i < a->line_number_table_length; i++) {
+    out_str(prefix);
+    out_char(' ');
+    out_u5(a->line_number_table[i].start_pc);
+    out_str("  ");
+    out_u5(a->line_number_table[i].line_number);
+    out_char('\n');
+  }
+}
+
+// The rows of a LocalVariableTable or LocalVariableTypeTable: the name and
+// the type as stored.
+static void localRows(ClassFile *cf, const LocalVariableEntry *rows,
+                      uint16_t count, const char *prefix) {
+  out_str(prefix);
+  out_str("  start length   slot\n");
+  for (uint16_t i = 0; i < count; i++) {
+    const LocalVariableEntry *e = &rows[i];
+    out_str(prefix);
+    out_char(' ');
+    out_u5(e->start_pc);
+    out_str("  ");
+    out_u5(e->length);
+    out_str("  ");
+    out_u5(e->index);
+    out_str("  ");
+    showConstantUtf8(cf, e->name_index, 0);
+    out_char(' ');
+    showConstantUtf8(cf, e->descriptor_index, 0);
+    out_char('\n');
+  }
+}
+
+void showXLocalVariableTable(ClassFile *cf, const AttributeInfo *a,
+                             const char *prefix) {
+  heading(cf, a, prefix);
+  out_char('\n');
+  localRows(cf, a->local_variable_table, a->local_variable_table_length,
+            prefix);
+}
+
+void showXLocalVariableTypeTable(ClassFile *cf, const AttributeInfo *a,
+                                 const char *prefix) {
+  heading(cf, a, prefix);
+  out_char('\n');
+  localRows(cf, a->x->local_variable_types, a->x->count, prefix);
+}
+
+void showXBootstrapMethods(ClassFile *cf, const AttributeInfo *a,
+                           const char *prefix) {
+  heading(cf, a, prefix);
+  out_char('\n');
+  for (uint16_t i = 0; i < a->bootstrap_methods_read; i++) {
+    const BootstrapMethod *row = &a->bootstrap_methods[i];
+    out_str(prefix);
+    out_char(' ');
+    out_u5(i);
+    out_char(' ');
+    ref(cf, row->bootstrap_method_ref);
+    out_char('\n');
+    for (uint16_t k = 0; k < row->num_bootstrap_arguments; k++) {
+      out_str(prefix);
+      out_str("         ");
+      ref(cf, row->bootstrap_arguments[k]);
+      out_char('\n');
+    }
+  }
+  if (a->bootstrap_methods_cut) {
+    out_str(prefix);
+    out_str("  cut off by the attribute's length\n");
+  }
+}
+
+void showXStackMapTable(ClassFile *cf, const AttributeInfo *a,
+                        const char *prefix) {
+  const ExtendedAttribute *x = a->x;
+  heading(cf, a, prefix);
+  countWord(x->count, "frame", "frames");
+  out_char('\n');
+  out_str(prefix);
+  out_str("    pc  type\n");
+  for (uint16_t i = 0; i < x->count; i++) {
+    const StackMapFrame *f = &x->frames[i];
+    out_str(prefix);
+    out_char(' ');
+    out_u5(f->offset);
+    out_char(' ');
+    out_u5(f->frame_type);
+    out_char(' ');
+    out_str(frameKindName(f->frame_type));
+    if (f->frame_type >= 248 && f->frame_type <= 250) {
+      out_char(' ');
+      out_u(251u - f->frame_type);
+    }
+    if (f->frame_type >= 252) {
+      out_str(" locals ");
+      verificationTypes(cf, f->locals, f->locals_count);
+    }
+    if (f->stack_count != 0 || f->frame_type == 255) {
+      out_str(" stack ");
+      verificationTypes(cf, f->stack, f->stack_count);
+    }
+    out_char('\n');
+  }
+}
+
+void showXIndex(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  heading(cf, a, prefix);
+  out_char(' ');
+  ref(cf, a->x->index);
+  out_char('\n');
+}
+
+void showXIndexList(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  const ExtendedAttribute *x = a->x;
+  heading(cf, a, prefix);
+  countWord(x->count, "entry", "entries");
+  out_char('\n');
+  for (uint16_t i = 0; i < x->count; i++) {
+    out_str(prefix);
+    out_str("  ");
+    ref(cf, x->indices[i]);
+    out_char('\n');
+  }
+}
+
+void showXInnerClasses(ClassFile *cf, const AttributeInfo *a,
+                       const char *prefix) {
+  const ExtendedAttribute *x = a->x;
+  heading(cf, a, prefix);
+  countWord(x->count, "class", "classes");
+  out_char('\n');
+  out_str(prefix);
+  out_str("   inner   outer    name  flags\n");
+  for (uint16_t i = 0; i < x->count; i++) {
+    const InnerClassEntry *e = &x->inner_classes[i];
+    out_str(prefix);
+    indexColumn(e->inner_class_info_index, 8);
+    indexColumn(e->outer_class_info_index, 8);
+    indexColumn(e->inner_name_index, 8);
+    out_str("  ");
+    flags(e->inner_class_access_flags, FLAGS_INNER_CLASS);
+    out_char(' ');
+    opText(cf, e->inner_class_info_index);
+    if (e->outer_class_info_index != 0) {
+      out_str(" in ");
+      opText(cf, e->outer_class_info_index);
+    }
+    if (e->inner_name_index != 0) {
+      out_str(" as ");
+      opText(cf, e->inner_name_index);
+    }
+    out_char('\n');
+  }
+}
+
+void showXEnclosingMethod(ClassFile *cf, const AttributeInfo *a,
+                          const char *prefix) {
+  heading(cf, a, prefix);
+  out_char(' ');
+  ref(cf, a->x->class_index);
+  out_char(' ');
+  ref(cf, a->x->method_index);
+  out_char('\n');
+}
+
+void showXMarker(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  heading(cf, a, prefix);
+  out_char('\n');
+}
+
+void showXRecord(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  const ExtendedAttribute *x = a->x;
+  heading(cf, a, prefix);
+  countWord(x->count, "component", "components");
+  out_char('\n');
+  // A component's attributes stand four columns in; they hold no list of
+  // their own, so the prefix grows once.
+  size_t n = strlen(prefix);
+  char inner[128];
+  if (n > sizeof inner - 5)
+    n = sizeof inner - 5;
+  memcpy(inner, prefix, n);
+  memcpy(inner + n, "    ", 5);
+  for (uint16_t i = 0; i < x->count; i++) {
+    const RecordComponent *c = &x->components[i];
+    out_str(prefix);
+    out_str("  ");
+    ref(cf, c->name_index);
+    out_char(' ');
+    ref(cf, c->descriptor_index);
+    out_char('\n');
+    for (uint16_t k = 0; k < c->attributes_count; k++)
+      showExtendedAttribute(cf, c->attributes[k], inner);
+  }
+}
+
+void showXSourceDebugExtension(ClassFile *cf, const AttributeInfo *a,
+                               const char *prefix) {
+  heading(cf, a, prefix);
+  countWord(a->attribute_length, "byte", "bytes");
+  out_char('\n');
+  showHexDump(a->x->bytes, a->attribute_length, prefix);
+}
+
+void showXAnnotations(ClassFile *cf, const AttributeInfo *a,
+                      const char *prefix) {
+  const AnnotationsBody *ab = &a->x->annotations;
+  heading(cf, a, prefix);
+  countWord(ab->count, "annotation", "annotations");
+  out_char('\n');
+  uint32_t at = 0;
+  for (uint16_t i = 0; i < ab->count; i++) {
+    out_str(prefix);
+    out_str("  ");
+    at = showElementValue(cf, ab, at);
+    out_char('\n');
+  }
+}
+
+void showXParameterAnnotations(ClassFile *cf, const AttributeInfo *a,
+                               const char *prefix) {
+  const AnnotationsBody *ab = &a->x->annotations;
+  heading(cf, a, prefix);
+  countWord(ab->count, "parameter", "parameters");
+  out_char('\n');
+  uint32_t at = 0;
+  for (uint16_t p = 0; p < ab->count; p++) {
+    out_str(prefix);
+    out_str("  parameter ");
+    out_u(p);
+    out_str(":\n");
+    for (uint16_t i = 0; i < ab->parameter_counts[p]; i++) {
+      out_str(prefix);
+      out_str("    ");
+      at = showElementValue(cf, ab, at);
+      out_char('\n');
+    }
+  }
+}
+
+void showXTypeAnnotations(ClassFile *cf, const AttributeInfo *a,
+                          const char *prefix) {
+  const AnnotationsBody *ab = &a->x->annotations;
+  heading(cf, a, prefix);
+  countWord(ab->count, "annotation", "annotations");
+  out_char('\n');
+  for (uint16_t i = 0; i < ab->count; i++) {
+    const TypeAnnotation *t = &ab->type_annotations[i];
+    out_str(prefix);
+    out_str("  ");
+    typeTarget(t);
+    showElementValue(cf, ab, t->annotation);
+    out_char('\n');
+  }
+}
+
+void showXAnnotationDefault(ClassFile *cf, const AttributeInfo *a,
+                            const char *prefix) {
+  heading(cf, a, prefix);
+  out_char(' ');
+  showElementValue(cf, &a->x->annotations, 0);
+  out_char('\n');
+}
+
+void showXMethodParameters(ClassFile *cf, const AttributeInfo *a,
+                           const char *prefix) {
+  const ExtendedAttribute *x = a->x;
+  heading(cf, a, prefix);
+  countWord(x->count, "parameter", "parameters");
+  out_char('\n');
+  out_str(prefix);
+  out_str("     name  flags\n");
+  for (uint16_t i = 0; i < x->count; i++) {
+    const MethodParameter *p = &x->parameters[i];
+    out_str(prefix);
+    indexColumn(p->name_index, 9);
+    out_str("  ");
+    flags(p->access_flags, FLAGS_PARAMETER);
+    if (p->name_index != 0) {
+      out_char(' ');
+      opText(cf, p->name_index);
+    }
+    out_char('\n');
+  }
+}
+
+// "to"/"with" targets after a row.
+static void targets(ClassFile *cf, const char *word, const uint16_t *list,
+                    uint16_t count) {
+  for (uint16_t i = 0; i < count; i++) {
+    out_str(i == 0 ? word : ", ");
+    ref(cf, list[i]);
+  }
+}
+
+static void packageRows(ClassFile *cf, const char *word,
+                        const ModulePackageRow *rows, uint16_t count,
+                        const char *prefix) {
+  for (uint16_t i = 0; i < count; i++) {
+    out_str(prefix);
+    out_str(word);
+    ref(cf, rows[i].index);
+    out_char(' ');
+    flags(rows[i].flags, FLAGS_EXPORTS);
+    targets(cf, " to ", rows[i].to, rows[i].to_count);
+    out_char('\n');
+  }
+}
+
+void showXModule(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  const ModuleBody *m = &a->x->module;
+  heading(cf, a, prefix);
+  out_char(' ');
+  ref(cf, m->module_name_index);
+  out_char(' ');
+  flags(m->module_flags, FLAGS_MODULE);
+  out_str(" version ");
+  ref(cf, m->module_version_index);
+  out_char('\n');
+  for (uint16_t i = 0; i < m->requires_count; i++) {
+    const ModuleRequire *r = &m->requires[i];
+    out_str(prefix);
+    out_str("  requires ");
+    ref(cf, r->requires_index);
+    out_char(' ');
+    flags(r->requires_flags, FLAGS_REQUIRES);
+    out_str(" version ");
+    ref(cf, r->requires_version_index);
+    out_char('\n');
+  }
+  packageRows(cf, "  exports ", m->exports, m->exports_count, prefix);
+  packageRows(cf, "  opens ", m->opens, m->opens_count, prefix);
+  for (uint16_t i = 0; i < m->uses_count; i++) {
+    out_str(prefix);
+    out_str("  uses ");
+    ref(cf, m->uses[i]);
+    out_char('\n');
+  }
+  for (uint16_t i = 0; i < m->provides_count; i++) {
+    out_str(prefix);
+    out_str("  provides ");
+    ref(cf, m->provides[i].provides_index);
+    targets(cf, " with ", m->provides[i].with, m->provides[i].with_count);
+    out_char('\n');
+  }
+}
+
+void showXUnknown(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+  heading(cf, a, prefix);
+  countWord(a->attribute_length, "byte", "bytes");
+  out_char('\n');
+  if (a->x != nullptr)
+    showHexDump(a->x->bytes, a->attribute_length, prefix);
+}
+
+// ---------------------------------------------------------------------------
+// Lists.
+
+void showExtendedAttribute(ClassFile *cf, const AttributeInfo *a,
+                           const char *prefix) {
+  if (a->x != nullptr && a->x->malformed != nullptr) {
+    malformedLine(cf, a, prefix);
+    return;
+  }
+  // The extended kinds need their decoded body; without one (a model read
+  // without -x) only the name and length are known.
+  if (attribute_kinds[a->kind].read != nullptr && a->x == nullptr) {
+    showXUnknown(cf, a, prefix);
+    return;
+  }
+  attribute_kinds[a->kind].show(cf, a, prefix);
+}
+
+// The attributes of a list the classic listing shows at that place: the
+// first of each kind it looks up, and every line-number and local-variable
+// table of a Code attribute (or none, under -n).
+struct ClassicShown {
+  const AttributeInfo *first[2];
+};
+static ClassicShown classicShown(ClassFile *cf, AttributeInfo *const *list,
+                                 uint16_t count, AttributePlace place) {
+  ClassicShown shown = {{nullptr, nullptr}};
+  switch (place) {
+  case PLACE_CLASS:
+    shown.first[0] = findAttributeKind(list, count, ATTR_SOURCE_FILE);
+    shown.first[1] = bootstrapTable(cf);
+    break;
+  case PLACE_FIELD:
+    shown.first[0] = findAttributeKind(list, count, ATTR_CONSTANT_VALUE);
+    break;
+  case PLACE_METHOD: {
+    shown.first[0] = findAttributeKind(list, count, ATTR_CODE);
+    const AttributeInfo *e = findAttributeKind(list, count, ATTR_EXCEPTIONS);
+    if (e != nullptr && e->number_of_exceptions != 0)
+      shown.first[1] = e;
+    break;
+  }
+  default: break;
+  }
+  return shown;
+}
+
+static bool isClassicShown(const ClassicShown &shown, const AttributeInfo *a,
+                           AttributePlace place) {
+  return a == shown.first[0] || a == shown.first[1] ||
+         (place == PLACE_CODE && (a->kind == ATTR_LINE_NUMBER_TABLE ||
+                                  a->kind == ATTR_LOCAL_VARIABLE_TABLE));
+}
+
+bool hasExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
+                           uint16_t count, AttributePlace place) {
+  if (list == nullptr)
+    return false;
+  ClassicShown shown = classicShown(cf, list, count, place);
+  for (uint16_t i = 0; i < count; i++)
+    if (list[i] != nullptr && !isClassicShown(shown, list[i], place))
+      return true;
+  return false;
+}
+
+void showExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
+                            uint16_t count, AttributePlace place,
+                            const char *prefix) {
+  if (list == nullptr)
+    return;
+  ClassicShown shown = classicShown(cf, list, count, place);
+  for (uint16_t i = 0; i < count; i++)
+    if (list[i] != nullptr && !isClassicShown(shown, list[i], place))
+      showExtendedAttribute(cf, list[i], prefix);
+}

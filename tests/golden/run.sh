@@ -7,10 +7,12 @@
 #   X.default.txt     vorpex X.class
 #   X.jasmin.txt      vorpex -o jasmin X.class
 #   X.attributes.txt  vorpex -a X.class
+#   X.extended.txt    vorpex -x X.class
 # The classes of the later constant kinds, tests/fixtures/later/classes/P.class
 # (P a path inside that directory, e.g. later/Lambdas), have theirs in later/,
 # named with the path's '/' as '.' (later.Lambdas.default.txt), listed with
-# the relative name P.class. Standard error must be empty, except where an
+# the relative name P.class; those of the attribute fixture,
+# tests/fixtures/xattr/classes, likewise in xattr/. Standard error must be empty, except where an
 # expected NAME.MODE.stderr file holds what it must be (the Jasmin listing's
 # warning about lines the assembler cannot take).
 # The build date in the banners is replaced by DATE, in the expected files
@@ -42,12 +44,13 @@ normalise() {
          -e "s/^(; Output created by Vorpex \\()$date_re(\\))\$/\\1DATE\\2/"
 }
 
-modes=(default jasmin attributes)
+modes=(default jasmin attributes extended)
 args_for() {
   case $1 in
     default) ;;
     jasmin) echo "-o jasmin" ;;
     attributes) echo "-a" ;;
+    extended) echo "-x" ;;
   esac
 }
 
@@ -56,6 +59,7 @@ checked=0
 changed=0
 shopt -s nullglob
 later_classes=$(cd "$here/../fixtures/later/classes" && pwd)
+xattr_classes=$(cd "$here/../fixtures/xattr/classes" && pwd)
 # One line per fixture: its directory, its relative path, the folder of its
 # expected files and its name there.
 fixtures() {
@@ -64,11 +68,14 @@ fixtures() {
     rel=$(basename "$path")
     printf '%s\t%s\t%s\t%s\n' "$classes" "$rel" "$here" "${rel%.class}"
   done
-  (cd "$later_classes" && find . -name '*.class' | sed 's|^\./||' | LC_ALL=C sort) |
-    while IFS= read -r rel; do
-      name=${rel%.class}
-      printf '%s\t%s\t%s\t%s\n' "$later_classes" "$rel" "$here/later" "${name//\//.}"
-    done
+  local tree
+  for tree in "$later_classes:later" "$xattr_classes:xattr"; do
+    (cd "${tree%%:*}" && find . -name '*.class' | sed 's|^\./||' | LC_ALL=C sort) |
+      while IFS= read -r rel; do
+        name=${rel%.class}
+        printf '%s\t%s\t%s\t%s\n' "${tree%%:*}" "$rel" "$here/${tree##*:}" "${name//\//.}"
+      done
+  done
 }
 while IFS=$'\t' read -r dir rel gdir class; do
   for mode in "${modes[@]}"; do
@@ -127,19 +134,21 @@ for expected in "$here"/*.txt; do
   fi
 done
 
-for expected in "$here"/later/*.txt "$here"/later/*.stderr; do
-  name=$(basename "$expected")
-  name=${name%.*}
-  class=${name%.*}
-  if [ ! -e "$later_classes/${class//.//}.class" ]; then
-    if $rebase; then
-      rm -f "$expected"
-      echo "removed later/$(basename "$expected")"
-    else
-      echo "FAIL stale expected file later/$(basename "$expected")"
-      failed=$((failed + 1))
+for tree in "$later_classes:later" "$xattr_classes:xattr"; do
+  for expected in "$here/${tree##*:}"/*.txt "$here/${tree##*:}"/*.stderr; do
+    name=$(basename "$expected")
+    name=${name%.*}
+    class=${name%.*}
+    if [ ! -e "${tree%%:*}/${class//.//}.class" ]; then
+      if $rebase; then
+        rm -f "$expected"
+        echo "removed ${tree##*:}/$(basename "$expected")"
+      else
+        echo "FAIL stale expected file ${tree##*:}/$(basename "$expected")"
+        failed=$((failed + 1))
+      fi
     fi
-  fi
+  done
 done
 
 if $rebase; then
