@@ -19,7 +19,7 @@
 # missing (CTest reports the test as skipped).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-OPTSTRING="ae:fhvn:o:"
+OPTSTRING="ae:fhvn:o:x"
 
 fail() {
   echo "FAIL: $*" >&2
