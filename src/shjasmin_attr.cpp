@@ -51,31 +51,45 @@ struct List {
   uint16_t count;
 };
 
-// The attribute the directives write for kind at place: the first of the
-// kind, when it decoded whole; else null.
-const AttributeInfo *carried(List l, AttributeKind kind, AttributePlace place) {
-  bool known = false;
-  for (const CarriedKind &c : carried_kinds)
-    known = known || (c.kind == kind && (c.places & place) != 0);
-  if (!known)
-    return nullptr;
-  const AttributeInfo *a = findAttributeKind(l.items, l.count, kind);
-  if (a == nullptr)
-    return nullptr;
-  if (isClassicKind(kind))
-    return a;
-  if (a->x == nullptr || a->x->malformed != nullptr)
-    return nullptr;
-  return a;
-}
+// The attributes the directives write for a list: per kind, the first of
+// the kind when it is carried at that place and decoded whole; else null.
+// One pass over the list, however long it is.
+struct Carried {
+  const AttributeInfo *of[ATTR_KIND_COUNT] = {};
+  Carried(List l, AttributePlace place) {
+    bool seen[ATTR_KIND_COUNT] = {};
+    for (uint16_t i = 0; i < l.count; i++) {
+      const AttributeInfo *a = l.items[i];
+      if (a == nullptr || a->kind >= ATTR_KIND_COUNT || seen[a->kind])
+        continue;
+      seen[a->kind] = true;
+      if (isCarried(a, place))
+        of[a->kind] = a;
+    }
+  }
+  const AttributeInfo *operator[](AttributeKind kind) const {
+    return kind < ATTR_KIND_COUNT ? of[kind] : nullptr;
+  }
+
+private:
+  static bool isCarried(const AttributeInfo *a, AttributePlace place) {
+    bool known = false;
+    for (const CarriedKind &c : carried_kinds)
+      known = known || (c.kind == a->kind && (c.places & place) != 0);
+    if (!known)
+      return false;
+    return isClassicKind(a->kind) ||
+           (a->x != nullptr && a->x->malformed == nullptr);
+  }
+};
 
 // The comment blocks of the list's attributes the directives do not carry,
 // in file order.
-void showUncarried(ClassFile *cf, List l, AttributePlace place,
+void showUncarried(ClassFile *cf, List l, const Carried &carried,
                    const char *prefix) {
   for (uint16_t i = 0; i < l.count; i++) {
     const AttributeInfo *a = l.items[i];
-    if (a != nullptr && carried(l, a->kind, place) != a)
+    if (a != nullptr && carried[a->kind] != a)
       showExtendedAttribute(cf, a, prefix);
   }
 }
@@ -93,9 +107,13 @@ void showQuotedClass(ClassFile *cf, uint16_t index) {
   out_char('"');
 }
 
+// Lines nested deeper than this stand at this depth: the assembler does not
+// mind, and the listing stays in proportion to the attribute.
+constexpr size_t MAX_INDENT = 8;
+
 void indent(const char *base, size_t depth) {
   out_str(base);
-  for (size_t i = 0; i < depth; i++)
+  for (size_t i = 0; i < depth && i < MAX_INDENT; i++)
     out_str("    ");
 }
 
@@ -402,17 +420,16 @@ void showSyntheticFlagNote(uint16_t flags, const char *prefix) {
 // Signature anywhere in the class, or the EnclosingMethod. (Annotations
 // make the assembler write 49.0 by themselves.)
 bool needsVersion49(ClassFile *cf) {
-  List l{cf->attributes, cf->attributes_count};
-  if (carried(l, ATTR_SIGNATURE, PLACE_CLASS) ||
-      carried(l, ATTR_ENCLOSING_METHOD, PLACE_CLASS))
+  Carried c({cf->attributes, cf->attributes_count}, PLACE_CLASS);
+  if (c[ATTR_SIGNATURE] || c[ATTR_ENCLOSING_METHOD])
     return true;
   for (uint16_t i = 0; i < cf->fields_count; i++)
-    if (carried({cf->fields[i].attributes, cf->fields[i].attributes_count},
-                ATTR_SIGNATURE, PLACE_FIELD))
+    if (Carried({cf->fields[i].attributes, cf->fields[i].attributes_count},
+                PLACE_FIELD)[ATTR_SIGNATURE])
       return true;
   for (uint16_t i = 0; i < cf->methods_count; i++)
-    if (carried({cf->methods[i].attributes, cf->methods[i].attributes_count},
-                ATTR_SIGNATURE, PLACE_METHOD))
+    if (Carried({cf->methods[i].attributes, cf->methods[i].attributes_count},
+                PLACE_METHOD)[ATTR_SIGNATURE])
       return true;
   return false;
 }
@@ -435,13 +452,14 @@ void showClassAttributes_jasmin_x(ClassFile *cf) {
   if (cf->interfaces_count != 0)
     out_char('\n');
   List l{cf->attributes, cf->attributes_count};
+  Carried c(l, PLACE_CLASS);
   showSyntheticFlagNote(cf->access_flags, "; ");
   // The assembler takes these in this order only.
-  if (carried(l, ATTR_SYNTHETIC, PLACE_CLASS))
+  if (c[ATTR_SYNTHETIC])
     out_str(".synthetic\n");
-  if (const AttributeInfo *a = carried(l, ATTR_INNER_CLASSES, PLACE_CLASS))
+  if (const AttributeInfo *a = c[ATTR_INNER_CLASSES])
     showInnerClasses(cf, a);
-  if (const AttributeInfo *a = carried(l, ATTR_ENCLOSING_METHOD, PLACE_CLASS)) {
+  if (const AttributeInfo *a = c[ATTR_ENCLOSING_METHOD]) {
     // Outside a method the assembler has no form: "null" would name a
     // method, and the class would no longer load. The class initializer
     // stands for none, which reflection reads as no method too.
@@ -463,40 +481,37 @@ void showClassAttributes_jasmin_x(ClassFile *cf) {
       out_char('\n');
     }
   }
-  if (carried(l, ATTR_DEPRECATED, PLACE_CLASS))
+  if (c[ATTR_DEPRECATED])
     out_str(".deprecated\n");
-  if (const AttributeInfo *a = carried(l, ATTR_SIGNATURE, PLACE_CLASS)) {
+  if (const AttributeInfo *a = c[ATTR_SIGNATURE]) {
     showSignature(cf, a, "");
     out_char('\n');
   }
-  showAnnotations(cf, carried(l, ATTR_RUNTIME_VISIBLE_ANNOTATIONS, PLACE_CLASS),
-                  "", false);
-  const AttributeInfo *invisible =
-      carried(l, ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, PLACE_CLASS);
+  showAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "", false);
+  const AttributeInfo *invisible = c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS];
   if (invisible != nullptr) {
     showAnnotations(cf, invisible, "", false);
   } else if (needsVersion49(cf)) {
     out_str("; Empty: then the class is 49.0 (for Signature, EnclosingMethod)\n"
             ".runtime_invisible_annotation\n.end .annotation_attr\n");
   }
-  showUncarried(cf, l, PLACE_CLASS, "; ");
+  showUncarried(cf, l, c, "; ");
 }
 
 void showFieldAttributes_jasmin_x(ClassFile *cf, const FieldInfo *f) {
   List l{f->attributes, f->attributes_count};
-  if (carried(l, ATTR_SYNTHETIC, PLACE_FIELD))
+  Carried c(l, PLACE_FIELD);
+  if (c[ATTR_SYNTHETIC])
     out_str(" .synthetic");
-  if (carried(l, ATTR_DEPRECATED, PLACE_FIELD))
+  if (c[ATTR_DEPRECATED])
     out_str("\n.deprecated");
-  if (const AttributeInfo *a = carried(l, ATTR_SIGNATURE, PLACE_FIELD))
+  if (const AttributeInfo *a = c[ATTR_SIGNATURE])
     showSignature(cf, a, "\n");
-  const AttributeInfo *visible =
-      carried(l, ATTR_RUNTIME_VISIBLE_ANNOTATIONS, PLACE_FIELD);
-  const AttributeInfo *invisible =
-      carried(l, ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, PLACE_FIELD);
+  const AttributeInfo *visible = c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS];
+  const AttributeInfo *invisible = c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS];
   bool block = false; // the last line written is closed
   if ((visible != nullptr || invisible != nullptr) &&
-      carried(l, ATTR_CONSTANT_VALUE, PLACE_FIELD) != nullptr) {
+      c[ATTR_CONSTANT_VALUE] != nullptr) {
     out_str("\n; The assembler drops the annotations of a field with a "
             "constant value: those below are lost");
     block = true;
@@ -509,43 +524,36 @@ void showFieldAttributes_jasmin_x(ClassFile *cf, const FieldInfo *f) {
   }
   bool any = false;
   for (uint16_t i = 0; i < l.count; i++)
-    any = any || (l.items[i] != nullptr &&
-                  carried(l, l.items[i]->kind, PLACE_FIELD) != l.items[i]);
+    any = any || (l.items[i] != nullptr && c[l.items[i]->kind] != l.items[i]);
   if (any || (f->access_flags & 0x1000)) {
     if (!block)
       out_char('\n');
     showSyntheticFlagNote(f->access_flags, "; ");
-    showUncarried(cf, l, PLACE_FIELD, "; ");
+    showUncarried(cf, l, c, "; ");
   }
 }
 
 void showMethodAttributes_jasmin_x(ClassFile *cf, const MethodInfo *m) {
   List l{m->attributes, m->attributes_count};
+  Carried c(l, PLACE_METHOD);
   showSyntheticFlagNote(m->access_flags, "    ; ");
-  if (carried(l, ATTR_DEPRECATED, PLACE_METHOD))
+  if (c[ATTR_DEPRECATED])
     out_str("    .deprecated\n");
-  if (carried(l, ATTR_SYNTHETIC, PLACE_METHOD))
+  if (c[ATTR_SYNTHETIC])
     out_str("    .synthetic\n");
-  if (const AttributeInfo *a = carried(l, ATTR_SIGNATURE, PLACE_METHOD)) {
+  if (const AttributeInfo *a = c[ATTR_SIGNATURE]) {
     showSignature(cf, a, "    ");
     out_char('\n');
   }
-  showAnnotations(cf,
-                  carried(l, ATTR_RUNTIME_VISIBLE_ANNOTATIONS, PLACE_METHOD),
-                  "    ", true);
-  showAnnotations(cf,
-                  carried(l, ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, PLACE_METHOD),
-                  "    ", true);
-  showParameterAnnotations(
-      cf, carried(l, ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS, PLACE_METHOD));
-  showParameterAnnotations(
-      cf,
-      carried(l, ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS, PLACE_METHOD));
-  showAnnotationDefault(cf, carried(l, ATTR_ANNOTATION_DEFAULT, PLACE_METHOD));
-  showUncarried(cf, l, PLACE_METHOD, "    ; ");
+  showAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "    ", true);
+  showAnnotations(cf, c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS], "    ", true);
+  showParameterAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS]);
+  showParameterAnnotations(cf, c[ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS]);
+  showAnnotationDefault(cf, c[ATTR_ANNOTATION_DEFAULT]);
+  showUncarried(cf, l, c, "    ; ");
 }
 
 void showCodeAttributes_jasmin_x(ClassFile *cf, const AttributeInfo *code) {
-  showUncarried(cf, {code->attributes, code->attributes_count}, PLACE_CODE,
-                "    ; ");
+  List l{code->attributes, code->attributes_count};
+  showUncarried(cf, l, Carried(l, PLACE_CODE), "    ; ");
 }

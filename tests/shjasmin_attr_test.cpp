@@ -221,4 +221,31 @@ TEST(JasminExtended, MalformedOrRepeatedIsNoDirective) {
       << out;
 }
 
+TEST(JasminExtended, ListingInProportionToTheInput) {
+  // An array nested 5000 deep: its lines are indented only so far, so the
+  // listing grows with the depth, not with its square.
+  ClassWriter w = classA();
+  constexpr int depth = 5000;
+  uint16_t tag = w.utf8("LTag;");
+  uint16_t a = w.utf8("a");
+  uint16_t one = w.integer(1);
+  Bytes body = u2s({1, tag, 1, a});
+  for (int i = 0; i < depth; i++) {
+    body.push_back('[');
+    put2(body, 1);
+  }
+  body.push_back('I');
+  put2(body, one);
+  w.attributes.push_back(
+      w.attribute(w.name("RuntimeVisibleAnnotations"), body));
+  // And a list of 20000 attributes of one kind: one directive, then one
+  // comment block per repeat.
+  for (int i = 0; i < 20000; i++)
+    w.attributes.push_back(w.attribute(w.name("Deprecated"), {}));
+  std::string out = listing(w, true);
+  EXPECT_NE(out.find(".elem .int_kind \"default\" 1\n"), std::string::npos);
+  EXPECT_EQ(out.find(".deprecated\n"), out.rfind(".deprecated\n"));
+  EXPECT_LT(out.size(), size_t(200) * (depth + 20000)) << out.size();
+}
+
 } // namespace
