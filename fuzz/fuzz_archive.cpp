@@ -14,12 +14,25 @@
 static FILE *sink;
 static std::string listing;
 
-// One class entry's bytes through the reader and two listings.
+// One class entry's bytes through the reader and two listings, then read
+// again with every attribute decoded and listed under -x.
 static void listEntry(const std::vector<uint8_t> &bytes) {
   ClassFile *cf = nullptr;
+  options = OPT_LVT | OPT_LNT;
   if (readClassData(bytes.data(), bytes.size(), &cf) != ERR_NONE)
     return;
   for (int word : {OPT_LVT | OPT_LNT, OPT_LVT | OPT_LNT | FORMAT_JASMIN}) {
+    options = word;
+    (void)showClassFile(cf);
+    (void)out_flush();
+    listing.clear();
+  }
+  freeClassFile(cf);
+  const int extended = OPT_EXTENDED | OPT_LVT | OPT_LNT;
+  options = extended;
+  if (readClassData(bytes.data(), bytes.size(), &cf) != ERR_NONE)
+    __builtin_trap(); // -x never makes a class fail
+  for (int word : {extended, extended | FORMAT_JASMIN}) {
     options = word;
     (void)showClassFile(cf);
     (void)out_flush();

@@ -1,6 +1,8 @@
 // Fuzz body: arbitrary bytes through the reader and, when they read as a
-// class, through every listing under several option words. Shared by the
-// libFuzzer driver and the plain replay driver.
+// class, through every listing under several option words; then read again
+// with every attribute decoded (-x), which must read exactly when the plain
+// reader does, and listed under -x. Shared by the libFuzzer driver and the
+// plain replay driver.
 #include "vorpex.h"
 
 #include <cstdio>
@@ -37,6 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,              // -a
   };
   for (int word : words) {
+    options = word;
+    (void)showClassFile(cf);
+    (void)out_flush();
+    listing.clear();
+  }
+  freeClassFile(cf);
+
+  // An attribute decoded under -x never makes a class fail.
+  options = OPT_LVT | OPT_LNT | OPT_EXTENDED | OPT_VERBOSE;
+  rc = readClassData(data, size, &cf);
+  if (rc != ERR_NONE)
+    __builtin_trap();
+  static const int extended[] = {
+      OPT_EXTENDED | OPT_LVT | OPT_LNT,                   // -x
+      OPT_EXTENDED | OPT_LVT | OPT_LNT | OPT_FIELDS_ONLY, // -x -f
+      OPT_EXTENDED | OPT_LVT,                             // -x -n lnt
+      OPT_EXTENDED | OPT_LVT | OPT_LNT | FORMAT_JASMIN,   // -x -o jasmin
+      OPT_EXTENDED | OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,  // -x -a
+  };
+  for (int word : extended) {
     options = word;
     (void)showClassFile(cf);
     (void)out_flush();

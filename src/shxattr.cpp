@@ -392,6 +392,25 @@ uint32_t showElementValue(ClassFile *cf, const AnnotationsBody *body,
 // ---------------------------------------------------------------------------
 // The constant pool.
 
+// Decimal digits of v at p; returns the end.
+static char *putDecimal(char *p, uint32_t v) {
+  char d[10];
+  int k = 0;
+  do
+    d[k++] = static_cast<char>('0' + v % 10);
+  while ((v /= 10) != 0);
+  while (k > 0)
+    *p++ = d[--k];
+  return p;
+}
+
+static char *putIndex(char *p, char before, uint32_t v) {
+  if (before != 0)
+    *p++ = before;
+  *p++ = '#';
+  return putDecimal(p, v);
+}
+
 void showConstantPool(ClassFile *cf, const char *prefix) {
   static const char *const kind_words[21] = {
       nullptr,       "Utf8",     nullptr,         "Integer",
@@ -405,9 +424,17 @@ void showConstantPool(ClassFile *cf, const char *prefix) {
   for (uint32_t i = 1; i < cf->constant_pool_count; i++) {
     const ConstantPoolEntry *e = &cf->constant_pool[i];
     out_str(prefix);
-    indexColumn(static_cast<uint16_t>(i), 7);
-    out_char(' ');
+    // The columns up to the text, made in one buffer: the index in 7, a
+    // blank, the kind in 19, the operands in 14 (and at least a blank).
+    char row[80];
+    char number[8];
+    size_t digits_n = static_cast<size_t>(putIndex(number, 0, i) - number);
+    memset(row, ' ', 7 - digits_n);
+    memcpy(row + 7 - digits_n, number, digits_n);
+    row[7] = ' ';
+    char *p = row + 8;
     if (e->tag == 0 || e->tag > 20 || kind_words[e->tag] == nullptr) {
+      out_bytes(row, 8);
       out_str("(unusable: the second slot of #");
       out_u(i - 1);
       out_str(")\n");
@@ -415,59 +442,51 @@ void showConstantPool(ClassFile *cf, const char *prefix) {
     }
     const char *word = kind_words[e->tag];
     size_t n = strlen(word);
-    out_bytes(word, n);
-    spaces(static_cast<unsigned>(19 - n));
-    // The operands by index, in a column of their own.
-    char text[40];
-    char *p = text;
-    auto put = [&p](char c, uint32_t v) {
-      if (c != 0)
-        *p++ = c;
-      *p++ = '#';
-      char d[8];
-      int k = 0;
-      do
-        d[k++] = static_cast<char>('0' + v % 10);
-      while ((v /= 10) != 0);
-      while (k > 0)
-        *p++ = d[--k];
-    };
+    memcpy(p, word, n);
+    memset(p + n, ' ', 19 - n);
+    p += 19;
+    char *ops = p;
     switch (e->tag) {
     case CONSTANT_Class:
     case CONSTANT_Module:
-    case CONSTANT_Package: put(0, e->name_index); break;
-    case CONSTANT_String: put(0, e->string_index); break;
+    case CONSTANT_Package: p = putIndex(p, 0, e->name_index); break;
+    case CONSTANT_String: p = putIndex(p, 0, e->string_index); break;
     case CONSTANT_Fieldref:
     case CONSTANT_Methodref:
     case CONSTANT_InterfaceMethodref:
-      put(0, e->class_index);
-      put('.', e->name_and_type_index);
+      p = putIndex(p, 0, e->class_index);
+      p = putIndex(p, '.', e->name_and_type_index);
       break;
     case CONSTANT_NameAndType:
-      put(0, e->name_index);
-      put(':', e->descriptor_index);
+      p = putIndex(p, 0, e->name_index);
+      p = putIndex(p, ':', e->descriptor_index);
       break;
-    case CONSTANT_MethodType: put(0, e->descriptor_index); break;
-    case CONSTANT_MethodHandle: {
-      uint32_t k = e->reference_kind;
-      if (k >= 10)
-        *p++ = static_cast<char>('0' + k / 100 % 10);
-      if (k >= 10)
-        *p++ = static_cast<char>('0' + k / 10 % 10);
-      *p++ = static_cast<char>('0' + k % 10);
-      put(':', e->reference_index);
+    case CONSTANT_MethodType: p = putIndex(p, 0, e->descriptor_index); break;
+    case CONSTANT_MethodHandle:
+      p = putDecimal(p, e->reference_kind);
+      p = putIndex(p, ':', e->reference_index);
       break;
-    }
     case CONSTANT_Dynamic:
     case CONSTANT_InvokeDynamic:
-      put(0, e->bootstrap_method_attr_index);
-      put(':', e->name_and_type_index);
+      p = putIndex(p, 0, e->bootstrap_method_attr_index);
+      p = putIndex(p, ':', e->name_and_type_index);
       break;
     default: break;
     }
-    size_t used = static_cast<size_t>(p - text);
-    out_bytes(text, used);
-    spaces(static_cast<unsigned>(used < 14 ? 14 - used : 1));
+    size_t used = static_cast<size_t>(p - ops);
+    size_t pad = used < 14 ? 14 - used : 1;
+    memset(p, ' ', pad);
+    p += pad;
+    out_bytes(row, static_cast<size_t>(p - row));
+    if (e->tag == CONSTANT_Utf8) {
+      // The operand renderer's text of a Utf8 entry, written straight: the
+      // pool is the one place that shows every one of them.
+      out_bytes("<\"", 2);
+      if (e->bytes != nullptr)
+        _showUtf8(reinterpret_cast<const char *>(e->bytes), e->length, 0);
+      out_bytes("\">\n", 3);
+      continue;
+    }
     opText(cf, static_cast<uint16_t>(i));
     out_char('\n');
   }

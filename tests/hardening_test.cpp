@@ -84,6 +84,12 @@ const int kListings[] = {
     OPT_LVT | OPT_LNT | FORMAT_JASMIN | OPT_VERBOSE,
     OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,
 };
+// The same under -x: the extended listing, with -f, and -x -o jasmin.
+const int kExtendedListings[] = {
+    OPT_EXTENDED | OPT_LVT | OPT_LNT,
+    OPT_EXTENDED | OPT_LVT | OPT_LNT | OPT_FIELDS_ONLY,
+    OPT_EXTENDED | OPT_LVT | OPT_LNT | FORMAT_JASMIN,
+};
 
 // The listing text goes to memory and errfile to /dev/null while it lives;
 // the option word and errfile are restored after.
@@ -131,6 +137,22 @@ int readAndList(const uint8_t *data, size_t size, int *listed = nullptr) {
     return rc;
   }
   for (int word : kListings) {
+    options = word;
+    int code = showClassFile(cf);
+    EXPECT_TRUE(code >= ERR_NONE && code < ERR_COUNT) << code;
+    if (listed != nullptr && *listed == ERR_NONE)
+      *listed = code;
+  }
+  freeClassFile(cf);
+  // Read again with every attribute decoded (-x): it reads exactly when the
+  // plain reader does, and lists in the extended listings.
+  options = OPT_EXTENDED | OPT_LVT | OPT_LNT | OPT_VERBOSE;
+  cf = nullptr;
+  EXPECT_EQ(readPrefix(data, size, &cf), ERR_NONE)
+      << "an attribute decoded under -x made the class fail";
+  if (cf == nullptr)
+    return rc;
+  for (int word : kExtendedListings) {
     options = word;
     int code = showClassFile(cf);
     EXPECT_TRUE(code >= ERR_NONE && code < ERR_COUNT) << code;

@@ -134,9 +134,6 @@ def long_value(text):
     return int(text.strip().rstrip('lL'))
 
 
-INDENT = re.compile(r'^( *)')
-
-
 def indent_of(line):
     return len(line) - len(line.lstrip(' '))
 
@@ -376,13 +373,8 @@ def vx_content(kind, rest, body, pool, base):
     if kind == 'ModulePackages':
         return tuple('#%d' % vx_ref_index(r) for r in rows)
     if kind == 'EnclosingMethod':
-        parts = rest.split(' ')
-        c = vx_ref_index(parts[0])
-        m = re.search(r'> (#\d+|-)$', rest) or re.search(r' (#\d+) <[^<]*>$', rest)
-        mi = rest.rsplit(' -', 1)
-        method = 0
-        if not rest.endswith(' -'):
-            method = int(re.findall(r'#(\d+) <', rest)[-1])
+        c = vx_ref_index(rest)
+        method = 0 if rest.endswith(' -') else int(re.findall(r'#(\d+) <', rest)[-1])
         return ('#%d.#%d' % (c, method),)
     if kind in ('Deprecated', 'Synthetic'):
         return ()
@@ -1057,7 +1049,10 @@ def run_batch(vorpex, files):
 
 def run_class(vorpex, f):
     """One class alone: names the class of a batch that did not parse."""
-    return run_batch(vorpex, [f])
+    counts, problems, errors, unparsed = run_batch(vorpex, [f])
+    if unparsed:
+        errors = ['%s: %s' % (f, e) for e in errors]
+    return counts, problems, errors, unparsed
 
 
 def extract_jars(java_dir, dest):
