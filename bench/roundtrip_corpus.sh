@@ -10,9 +10,10 @@
 #
 # Each batch is listed with -d (one file per class, named by its class) in
 # all three listings, and the files joined in order must equal the listing
-# on standard output; the Jasmin files are the ones assembled. A Jasmin
-# listing that ends inside its last line (a class without methods) has the
-# line ended before assembling, and is counted.
+# on standard output (with -x, the default and the Jasmin listings are the
+# extended ones); the Jasmin files are the ones assembled. A Jasmin listing
+# that ends inside its last line fails the run (the line is ended before
+# assembling, so that jasmin still terminates).
 #
 # Classes that do not come back identical are counted by cause:
 #   keyword      the assembler refused the listing on a line whose name is
@@ -24,8 +25,25 @@
 #                the assembler always writes a Methodref
 #   other        anything else (each one is listed with its first difference)
 #
-# usage: bash bench/roundtrip_corpus.sh [-b VORPEX] [-c CORPUS] [-j JOBS]
+# With -x the listings come from `vorpex -x -o jasmin`, and a class that
+# comes back identical in javap -c must also show the same carried
+# attributes (Signature, InnerClasses, EnclosingMethod, Deprecated,
+# Synthetic, annotations, parameter annotations, AnnotationDefault and the
+# annotation and enum class flags) in `javap -v -p`, as reduced by
+# tests/roundtrip/javap-attributes.awk. Two more causes are the assembler's:
+#   constant-annotations  annotations on a field with a constant value,
+#                which the assembler drops (the listing says so)
+#   enclosing-no-method   an EnclosingMethod outside a method, which it
+#                cannot write with a method index of 0 (the listing names
+#                <clinit> instead, and says so)
+#   attributes   the carried attributes differ for another reason (each
+#                one is listed with its first difference)
+# and a table gives, per attribute kind, how many classes have one and how
+# many of those come back with the same attributes of that kind.
+#
+# usage: bash bench/roundtrip_corpus.sh [-x] [-b VORPEX] [-c CORPUS] [-j JOBS]
 #                                       [-n BATCH] [-k KEEPDIR]
+#   -x         the extended listing, with the attribute comparison
 #   -b VORPEX  the binary (default: build/bench/vorpex)
 #   -c CORPUS  the corpus folder (default: build/bench/corpus, built by
 #              bench/build_corpus.sh when missing)
@@ -33,25 +51,29 @@
 #   -n BATCH   classes per jasmin and per javap run (default 150)
 #   -k KEEPDIR keep the work folder there (listings, logs, javap texts)
 # Exit status 0 when every class comes back identical or hits only one of
-# the assembler's limits (keyword, interface, interface-call), 1 otherwise.
+# the assembler's limits (keyword, interface, interface-call, and with -x
+# constant-annotations and enclosing-no-method), 1 otherwise.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
 normalize=$top/tests/roundtrip/javap-normalize.awk
+attributes=$top/tests/roundtrip/javap-attributes.awk
 
 vorpex=$top/build/bench/vorpex
 corpus=$top/build/bench/corpus
 jobs=6
 batch=150
 keep=
-while getopts "b:c:j:n:k:" opt; do
+extended=0
+while getopts "xb:c:j:n:k:" opt; do
   case $opt in
+  x) extended=1 ;;
   b) vorpex=$OPTARG ;;
   c) corpus=$OPTARG ;;
   j) jobs=$OPTARG ;;
   n) batch=$OPTARG ;;
   k) keep=$OPTARG ;;
-  *) sed -n '2,34p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,54p' "$0" >&2; exit 2 ;;
   esac
 done
 for tool in jasmin javap awk xargs; do
@@ -96,6 +118,8 @@ total=$(wc -l <"$work/classes")
 # One batch: list, assemble, javap both sides, split javap per class.
 one_batch() { # batch
   local b=$1 w=$work
+  local listing
+  read -r -a listing <<<"$listing_words"
   local ids
   ids=$(awk -F'\t' -v b="$b" '$1 == b { print $2 }' "$w/classes")
   mkdir -p "$w/j/$b" "$w/out/$b" "$w/jp/$b"
@@ -108,7 +132,11 @@ one_batch() { # batch
   for id in $ids; do paths+=("$corpus/$id.class"); done
   for fmt in default jasmin summary; do
     local opts=() d=$w/d/$b.$fmt
-    case $fmt in jasmin) opts=(-o jasmin) ;; summary) opts=(-a) ;; esac
+    case $fmt in
+    default) [ "$extended" -eq 0 ] || opts=(-x) ;;
+    jasmin) opts=("${listing[@]}") ;;
+    summary) opts=(-a) ;;
+    esac
     "$vorpex" "${opts[@]}" -- "${paths[@]}" >"$d.want" 2>/dev/null || true
     "$vorpex" "${opts[@]}" -v -d "$d" -- "${paths[@]}" >"$d.out" 2>"$d.err" || true
     # Progress lines: Disassembling "CORPUS/ID.class" to "FILE" and a dot a
@@ -152,7 +180,7 @@ one_batch() { # batch
   done
   # jasmin exits 0 after errors: its messages name the file.
   # shellcheck disable=SC2086
-  (cd "$w/j/$b" && jasmin -d "$w/out/$b" $(printf '%s.j ' $ids)) >"$w/log/$b" 2>&1 || true
+  (cd "$w/j/$b" && timeout 600 jasmin -d "$w/out/$b" $(printf '%s.j ' $ids)) >"$w/log/$b" 2>&1 || true
   # javap of one side: the blocks of its output, one per class, each ending
   # with a "}" line, go into jp/BATCH/ID.SIDE in argument order.
   javap_side() { # side, then "id path" rows on stdin
@@ -212,6 +240,27 @@ one_batch() { # batch
         }' >"$w/jp/$b/$id.$side"
       rm -f "$w/jp/$b/$id.$side.raw"
     done
+    [ "$extended" -eq 1 ] || return 0
+    # The carried attributes: javap -v -p of the same classes, split at its
+    # "Classfile PATH" lines, each reduced into jp/BATCH/ID.SIDE.attr.
+    cut -d' ' -f2- <<<"$list" | tr '\n' '\0' |
+      xargs -0 javap -v -p 2>>"$w/jp/$b/javap.$side.err" |
+      rows="$list" awk -v dir="$w/jp/$b" -v side="$side" '
+        BEGIN {
+          n = split(ENVIRON["rows"], rows, "\n")
+          for (i = 1; i <= n; i++) { split(rows[i], f, " "); id_of[f[2]] = f[1] }
+        }
+        /^Classfile / {
+          if (out != "") close(out)
+          path = substr($0, 11)
+          out = (path in id_of) ? dir "/" id_of[path] "." side ".vraw" : ""
+        }
+        out != "" { print > out }'
+    for id in $order; do
+      [ -f "$w/jp/$b/$id.$side.vraw" ] || continue
+      awk -f "$attributes" "$w/jp/$b/$id.$side.vraw" >"$w/jp/$b/$id.$side.attr"
+      rm -f "$w/jp/$b/$id.$side.vraw"
+    done
   }
   for id in $ids; do echo "$id $corpus/$id.class"; done | javap_side orig
   awk -F'\t' -v b="$b" '$1 == b { print $2 " " $3 }' "$w/classes" |
@@ -221,7 +270,11 @@ one_batch() { # batch
     done | javap_side back
 }
 export -f one_batch
-export work corpus vorpex normalize
+listing=(-o jasmin)
+[ "$extended" -eq 1 ] && listing=(-x -o jasmin)
+# Arrays are not exported: one_batch splits this again.
+listing_words="${listing[*]}"
+export work corpus vorpex normalize attributes extended listing_words
 xargs -P "$jobs" -I{} bash -c 'one_batch "$1"' _ {} <"$work/batches"
 elapsed=$(($(date +%s) - start))
 
@@ -259,8 +312,18 @@ while IFS=$'\t' read -r b id name; do
          /^Code:$/ && member != "static {};" { body = 1 }
          END { exit !body }' "$orig"; then
     c=interface
-  elif cmp -s "$orig" "$back"; then
+  elif cmp -s "$orig" "$back" && { [ "$extended" -eq 0 ] || cmp -s "$orig.attr" "$back.attr"; }; then
     c=identical
+  elif cmp -s "$orig" "$back"; then
+    # Only the carried attributes differ.
+    if grep -q '^; The assembler drops the annotations of a field with a constant value' "$j"; then
+      c=constant-annotations
+    elif grep -q '^; The assembler cannot write an EnclosingMethod outside a method' "$j"; then
+      c=enclosing-no-method
+    else
+      c=attributes
+      echo "$name ($id): attributes: $(diff "$orig.attr" "$back.attr" | grep -m2 '^[<>]' | tr '\n' ' ')" >>"$work/report.other"
+    fi
   elif diff "$orig" "$back" | grep -q '^< @[0-9]*: invoke\(static\|special\) .*InterfaceMethod'; then
     c=interface-call
   else
@@ -272,9 +335,50 @@ done <"$work/rows"
 
 identical=${cause[identical]:-0}
 echo "classes: $total  identical: $identical  not identical: $((total - identical))"
-for c in keyword interface interface-call refused other; do
+causes=(keyword interface interface-call refused other)
+[ "$extended" -eq 1 ] && causes+=(constant-annotations enclosing-no-method attributes)
+for c in "${causes[@]}"; do
   echo "  $c: ${cause[$c]:-0}"
 done
+if [ "$extended" -eq 1 ]; then
+  # Per kind, over the classes the assembler took back: the classes whose
+  # original has the kind, and those of them whose reassembled class shows
+  # the same attributes of that kind. A record is an attribute with the
+  # member it stands on; the class flags count as a kind of their own.
+  find "$work/jp" -name '*.back.attr' | sed 's/\.back\.attr$//' | while read -r base; do
+    [ -f "$base.orig.attr" ] && echo "$base"
+  done | awk '
+    function take(file, side, id,    line, owner, kind, key) {
+      owner = ""; kind = ""
+      while ((getline line < file) > 0) {
+        # Members by their descriptors: javap words a declaration by the
+        # class-file version too (an interface method with a body is
+        # "default" only from version 52 on).
+        if (line ~ /^[^ ]/) { owner = line == "class attributes" ? line : "member"; kind = ""; continue }
+        if (line ~ /^  class flags:/) {
+          if (line ~ /ACC_/) { key = id SUBSEP "class flags"; text[side, key] = text[side, key] owner line "\n"; seen[key] = 1 }
+          continue
+        }
+        if (line ~ /^  descriptor:/) { owner = owner line; continue }
+        if (line ~ /^  [A-Z]/) { kind = line; sub(/^  /, "", kind); sub(/:.*/, "", kind) }
+        if (kind == "") continue
+        key = id SUBSEP kind
+        text[side, key] = text[side, key] owner "|" line "\n"
+        if (side == "orig") seen[key] = 1
+      }
+      close(file)
+    }
+    { id = $0; take($0 ".orig.attr", "orig", id); take($0 ".back.attr", "back", id) }
+    END {
+      for (key in seen) {
+        split(key, k, SUBSEP)
+        have[k[2]]++
+        if (text["orig", key] == text["back", key]) same[k[2]]++
+      }
+      printf "  %-38s %8s %8s\n", "attributes by kind", "classes", "same"
+      for (kind in have) printf "  %-38s %8d %8d\n", kind, have[kind], same[kind]
+    }' | { IFS= read -r head; echo "$head"; sort; }
+fi
 echo "time: ${elapsed}s for listing, assembling and javap (-j $jobs, $batch per batch)"
 echo "-d: $(wc -l <"$work/unended") Jasmin listings ended inside their last line (every listing must end it)"
 if [ -s "$work/dcheck" ]; then
@@ -285,4 +389,4 @@ if [ -s "$work/report.other" ]; then
   echo "not identical for a cause outside the assembler's limits:"
   sed 's/^/  /' "$work/report.other" | head -n 50
 fi
-[ "${cause[refused]:-0}" -eq 0 ] && [ "${cause[other]:-0}" -eq 0 ] && [ ! -s "$work/dcheck" ] && [ ! -s "$work/unended" ]
+[ "${cause[refused]:-0}" -eq 0 ] && [ "${cause[other]:-0}" -eq 0 ] && [ "${cause[attributes]:-0}" -eq 0 ] && [ ! -s "$work/dcheck" ] && [ ! -s "$work/unended" ]

@@ -1,5 +1,6 @@
 // The Jasmin listing: class, field and method directives and code bodies.
 #include "attributes.h"
+#include "shjasmin_attr.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -422,6 +423,8 @@ int showAttributeCode_jasmin(ClassFile *cf, AttributeInfo *code) {
   out_str("    .limit locals ");
   out_u(code->max_locals);
   out_char('\n');
+  if (options & OPT_EXTENDED)
+    showCodeAttributes_jasmin_x(cf, code);
   status = showCode_jasmin(cf, code);
   return status;
 }
@@ -440,6 +443,8 @@ void showFields_jasmin(ClassFile *cf) {
     const FieldInfo *f = &cf->fields[i];
     out_str(i == 0 ? ".field " : "\n.field ");
     showAccessFlags(f->access_flags);
+    if (options & OPT_EXTENDED)
+      showFieldWords_jasmin_x(f->access_flags);
     showConstantUtf8(cf, f->name_index, 0);
     out_char(' ');
     showConstantUtf8(cf, f->descriptor_index, 0);
@@ -449,6 +454,8 @@ void showFields_jasmin(ClassFile *cf) {
       out_str(" = ");
       showConstant_jasmin(cf, value->constantvalue_index);
     }
+    if (options & OPT_EXTENDED)
+      showFieldAttributes_jasmin_x(cf, f);
   }
 }
 
@@ -476,6 +483,8 @@ int showMethods_jasmin(ClassFile *cf) {
       out_char('\n');
     }
     out_char('\n');
+    if (options & OPT_EXTENDED)
+      showMethodAttributes_jasmin_x(cf, m);
     AttributeInfo *code =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (!(m->access_flags & 0x0400) && code != nullptr) {
@@ -513,6 +522,8 @@ int showClassFile_jasmin(ClassFile *cf) {
   uint16_t flags = cf->access_flags;
   out_str((flags & 0x0200) ? "\n.interface " : "\n.class  ");
   showClassModifiers(flags);
+  if (options & OPT_EXTENDED)
+    showClassWords_jasmin_x(flags);
   showClassName(cf, cf->this_class);
   out_str((flags & 0x0020) ? "\n; ACC_SUPER bit is set\n.super  "
                            : "\n.super  ");
@@ -523,6 +534,8 @@ int showClassFile_jasmin(ClassFile *cf) {
   out_char('\n');
   if (cf->interfaces_count != 0)
     showInterfaces_jasmin(cf);
+  if (options & OPT_EXTENDED)
+    showClassAttributes_jasmin_x(cf);
   if (cf->fields_count != 0) {
     out_char('\n');
     showFields_jasmin(cf);

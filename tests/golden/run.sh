@@ -8,6 +8,7 @@
 #   X.jasmin.txt      vorpex -o jasmin X.class
 #   X.attributes.txt  vorpex -a X.class
 #   X.extended.txt    vorpex -x X.class
+#   X.xjasmin.txt     vorpex -x -o jasmin X.class
 # The classes of the later constant kinds, tests/fixtures/later/classes/P.class
 # (P a path inside that directory, e.g. later/Lambdas), have theirs in later/,
 # named with the path's '/' as '.' (later.Lambdas.default.txt), listed with
@@ -44,13 +45,14 @@ normalise() {
          -e "s/^(; Output created by Vorpex \\()$date_re(\\))\$/\\1DATE\\2/"
 }
 
-modes=(default jasmin attributes extended)
+modes=(default jasmin attributes extended xjasmin)
 args_for() {
   case $1 in
     default) ;;
     jasmin) echo "-o jasmin" ;;
     attributes) echo "-a" ;;
     extended) echo "-x" ;;
+    xjasmin) echo "-x -o jasmin" ;;
   esac
 }
 

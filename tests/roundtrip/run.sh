@@ -7,16 +7,33 @@
 # line numbers, local variables, member declarations and constant values),
 # as reduced by javap-normalize.awk.
 #
-# usage: run.sh VORPEX-BINARY [NAME...]
+# With -x the listings are written by `vorpex -x -o jasmin`, the programs
+# in extended/ join the others, and three more checks follow: the
+# attributes that listing carries (Signature, InnerClasses, EnclosingMethod,
+# Deprecated, Synthetic, annotations, parameter annotations,
+# AnnotationDefault) must show the same in `javap -v -p` of both sides, as
+# reduced by javap-attributes.awk (<clinit> for no enclosing method); the local-variable type tables, which it
+# cannot carry, are left out of the javap comparison; and every caller in
+# extended/callers/NAME/ must compile against the reassembled classes with
+# every lint warning an error, and run as it does against the originals.
+#
+# usage: run.sh [-x] VORPEX-BINARY [NAME...]
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
+extended=0
+if [ "${1:-}" = -x ]; then
+    extended=1
+    shift
+fi
 if [ $# -lt 1 ]; then
-    echo "usage: $0 VORPEX-BINARY [PROGRAM...]" >&2
+    echo "usage: $0 [-x] VORPEX-BINARY [PROGRAM...]" >&2
     exit 2
 fi
 vorpex=$1
 shift
+listing=(-o jasmin)
+[ "$extended" -eq 1 ] && listing=(-x -o jasmin)
 if [ ! -x "$vorpex" ]; then
     echo "roundtrip: $vorpex is not an executable" >&2
     exit 2
@@ -40,7 +57,22 @@ else
     for src in "$here"/*.java; do
         programs+=("$(basename "$src" .java)")
     done
+    if [ "$extended" -eq 1 ]; then
+        for src in "$here"/extended/*.java; do
+            programs+=("$(basename "$src" .java)")
+        done
+    fi
 fi
+
+# Where a program's source lives: extended/ holds those that only the
+# extended listing carries through.
+source_of() { # name
+    if [ -f "$here/$1.java" ]; then
+        echo "$here/$1.java"
+    elif [ "$extended" -eq 1 ] && [ -f "$here/extended/$1.java" ]; then
+        echo "$here/extended/$1.java"
+    fi
+}
 
 work=$(mktemp -d -t vorpex-roundtrip.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -55,7 +87,40 @@ javap_of() { # folder
     classes=$(cd "$1" && find . -name '*.class' | sed 's|^\./||' | LC_ALL=C sort)
     [ -n "$classes" ] || return 1
     # shellcheck disable=SC2086  # class file names hold no blanks
-    (cd "$1" && javap -c -p -s -l -constants $classes) | awk -f "$here/javap-normalize.awk"
+    (cd "$1" && javap -c -p -s -l -constants $classes) | drop_type_tables | awk -f "$here/javap-normalize.awk"
+}
+
+# The extended listing writes local-variable type tables as comments only.
+drop_type_tables() {
+    if [ "$extended" -eq 1 ]; then
+        awk '/^ *LocalVariableTypeTable:/ { skip = 1; next }
+             skip && /^ +(Start|[0-9]+ +[0-9]+ +[0-9]+ )/ { next }
+             { skip = 0; print }'
+    else
+        cat
+    fi
+}
+
+# The carried attributes of every class of a folder, in name order.
+attributes_of() { # folder
+    local classes
+    classes=$(cd "$1" && find . -name '*.class' | sed 's|^\./||' | LC_ALL=C sort)
+    [ -n "$classes" ] || return 1
+    # shellcheck disable=SC2086  # class file names hold no blanks
+    (cd "$1" && javap -v -p $classes) | awk -v clinit=none -f "$here/javap-attributes.awk"
+}
+
+# Compiles the callers of a program against one side and runs each.
+callers_on() { # name, classes folder, output folder
+    local name=$1 classes=$2 dir=$3 src main
+    mkdir -p "$dir"
+    javac --release 8 -Xlint:all -Werror -cp "$classes" -d "$dir" "$here/extended/callers/$name"/*.java \
+        >"$dir/javac.log" 2>&1 || return 1
+    for src in "$here/extended/callers/$name"/*.java; do
+        main=$(basename "$src" .java)
+        echo "== $main"
+        java -cp "$classes:$dir" "$main" 2>&1
+    done
 }
 
 # Prints the reason and returns 1 on the first difference.
@@ -66,11 +131,13 @@ roundtrip() { # name
     rm -rf "$out"
     mkdir -p "$out"
 
-    if [ ! -f "$here/$name.java" ]; then
+    local src
+    src=$(source_of "$name")
+    if [ -z "$src" ]; then
         echo "no program $name.java"
         return 1
     fi
-    if ! javac --release 8 -g -nowarn -Xlint:-options -d "$orig" "$here/$name.java" >"$d/javac.log" 2>&1; then
+    if ! javac --release 8 -g -nowarn -Xlint:-options -d "$orig" "$src" >"$d/javac.log" 2>&1; then
         echo "javac failed:"
         cat "$d/javac.log"
         return 1
@@ -87,7 +154,8 @@ roundtrip() { # name
     for rel in "${classes[@]}"; do
         base=${rel%.class}
         mkdir -p "$lst/$(dirname "$rel")"
-        if ! "$vorpex" -o jasmin "$orig/$rel" >"$lst/$base.j" 2>"$lst/$base.err" ||
+        # jasmin loops for ever on a last line without a newline.
+        if ! { "$vorpex" "${listing[@]}" "$orig/$rel" && echo; } >"$lst/$base.j" 2>"$lst/$base.err" ||
            [ -s "$lst/$base.err" ]; then
             echo "vorpex failed on $rel:"
             cat "$lst/$base.err"
@@ -99,7 +167,7 @@ roundtrip() { # name
     # class behind, so its status says nothing: its output must hold
     # nothing but "Generated:" lines, and every class must exist.
     (cd "$lst" && find . -name '*.j' -print0 | LC_ALL=C sort -z |
-        xargs -0 jasmin -d "$out") >"$d/jasmin.log" 2>&1
+        xargs -0 timeout 300 jasmin -d "$out") >"$d/jasmin.log" 2>&1
     if grep -qv '^Generated: ' "$d/jasmin.log"; then
         echo "jasmin reported:"
         cat "$d/jasmin.log"
@@ -140,6 +208,34 @@ roundtrip() { # name
         echo "javap shows different classes (normalised, original against reassembled):"
         diff -u --label original --label reassembled "$d/expected.javap" "$d/actual.javap" | head -n 60
         return 1
+    fi
+    [ "$extended" -eq 1 ] || return 0
+
+    if ! attributes_of "$orig" >"$d/expected.attributes" || ! attributes_of "$out" >"$d/actual.attributes"; then
+        echo "javap -v failed"
+        return 1
+    fi
+    if ! cmp -s "$d/expected.attributes" "$d/actual.attributes"; then
+        echo "the carried attributes differ (javap -v -p, reduced, original against reassembled):"
+        diff -u --label original --label reassembled "$d/expected.attributes" "$d/actual.attributes" | head -n 60
+        return 1
+    fi
+    if [ -d "$here/extended/callers/$name" ]; then
+        if ! callers_on "$name" "$orig" "$d/callers.orig" >"$d/callers.expected"; then
+            echo "the callers do not compile against the original classes:"
+            cat "$d/callers.orig/javac.log"
+            return 1
+        fi
+        if ! callers_on "$name" "$out" "$d/callers.back" >"$d/callers.actual"; then
+            echo "the callers do not compile against the reassembled classes:"
+            head -n 30 "$d/callers.back/javac.log"
+            return 1
+        fi
+        if ! cmp -s "$d/callers.expected" "$d/callers.actual"; then
+            echo "the callers behave differently against the reassembled classes:"
+            diff -u --label original --label reassembled "$d/callers.expected" "$d/callers.actual" | head -n 40
+            return 1
+        fi
     fi
     return 0
 }

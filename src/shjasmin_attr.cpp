@@ -1,0 +1,559 @@
+// The extended Jasmin listing (-x -o jasmin): Signature, InnerClasses,
+// EnclosingMethod, Deprecated, Synthetic, the annotation kinds and
+// AnnotationDefault as the assembler's attribute directives; every other
+// attribute, and every one malformed or repeated, as a comment block where
+// it stands, written by the default listing's renderer behind "; ".
+#include "shjasmin_attr.h"
+
+#include "attributes.h"
+
+#include <vector>
+
+namespace {
+
+// The kinds a Jasmin listing carries, by where they stand: the classic
+// listing's own kinds and the directives below. The first attribute of a
+// carried kind in a list is carried; a repeat, a malformed one and every
+// other kind becomes a comment block.
+struct CarriedKind {
+  AttributeKind kind;
+  uint8_t places;
+};
+constexpr uint8_t MEMBER = PLACE_CLASS | PLACE_FIELD | PLACE_METHOD;
+constexpr CarriedKind carried_kinds[] = {
+    {ATTR_SOURCE_FILE, PLACE_CLASS},
+    {ATTR_CONSTANT_VALUE, PLACE_FIELD},
+    {ATTR_CODE, PLACE_METHOD},
+    {ATTR_EXCEPTIONS, PLACE_METHOD},
+    {ATTR_LINE_NUMBER_TABLE, PLACE_CODE},
+    {ATTR_LOCAL_VARIABLE_TABLE, PLACE_CODE},
+    {ATTR_SIGNATURE, MEMBER},
+    {ATTR_INNER_CLASSES, PLACE_CLASS},
+    {ATTR_ENCLOSING_METHOD, PLACE_CLASS},
+    {ATTR_DEPRECATED, MEMBER},
+    {ATTR_SYNTHETIC, MEMBER},
+    {ATTR_RUNTIME_VISIBLE_ANNOTATIONS, MEMBER},
+    {ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, MEMBER},
+    {ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS, PLACE_METHOD},
+    {ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS, PLACE_METHOD},
+    {ATTR_ANNOTATION_DEFAULT, PLACE_METHOD},
+};
+
+// The kinds the classic reader decodes, into the classic members.
+bool isClassicKind(AttributeKind kind) {
+  return kind == ATTR_SOURCE_FILE || kind == ATTR_CONSTANT_VALUE ||
+         kind == ATTR_CODE || kind == ATTR_EXCEPTIONS ||
+         kind == ATTR_LINE_NUMBER_TABLE || kind == ATTR_LOCAL_VARIABLE_TABLE;
+}
+
+struct List {
+  AttributeInfo *const *items;
+  uint16_t count;
+};
+
+// The attributes the directives write for a list: per kind, the first of
+// the kind when it is carried at that place and decoded whole; else null.
+// One pass over the list, however long it is.
+struct Carried {
+  const AttributeInfo *of[ATTR_KIND_COUNT] = {};
+  Carried(List l, AttributePlace place) {
+    bool seen[ATTR_KIND_COUNT] = {};
+    for (uint16_t i = 0; i < l.count; i++) {
+      const AttributeInfo *a = l.items[i];
+      if (a == nullptr || a->kind >= ATTR_KIND_COUNT || seen[a->kind])
+        continue;
+      seen[a->kind] = true;
+      if (isCarried(a, place))
+        of[a->kind] = a;
+    }
+  }
+  const AttributeInfo *operator[](AttributeKind kind) const {
+    return kind < ATTR_KIND_COUNT ? of[kind] : nullptr;
+  }
+
+private:
+  static bool isCarried(const AttributeInfo *a, AttributePlace place) {
+    bool known = false;
+    for (const CarriedKind &c : carried_kinds)
+      known = known || (c.kind == a->kind && (c.places & place) != 0);
+    if (!known)
+      return false;
+    return isClassicKind(a->kind) ||
+           (a->x != nullptr && a->x->malformed == nullptr);
+  }
+};
+
+// The comment blocks of the list's attributes the directives do not carry,
+// in file order.
+void showUncarried(ClassFile *cf, List l, const Carried &carried,
+                   const char *prefix) {
+  for (uint16_t i = 0; i < l.count; i++) {
+    const AttributeInfo *a = l.items[i];
+    if (a != nullptr && carried[a->kind] != a)
+      showExtendedAttribute(cf, a, prefix);
+  }
+}
+
+void showQuotedUtf8(ClassFile *cf, uint16_t index) {
+  out_char('"');
+  showConstantUtf8(cf, index, 0);
+  out_char('"');
+}
+
+void showQuotedClass(ClassFile *cf, uint16_t index) {
+  out_char('"');
+  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Class))
+    showConstantUtf8(cf, e->name_index, 0);
+  out_char('"');
+}
+
+// Lines nested deeper than this stand at this depth: the assembler does not
+// mind, and the listing stays in proportion to the attribute.
+constexpr size_t MAX_INDENT = 8;
+
+void indent(const char *base, size_t depth) {
+  out_str(base);
+  for (size_t i = 0; i < depth && i < MAX_INDENT; i++)
+    out_str("    ");
+}
+
+// ---------------------------------------------------------------------------
+// Annotations. The element value trees are walked with a stack of the
+// nodes still open, so no depth the attribute's length allows recurses.
+
+struct ElementKindWord {
+  uint8_t tag;
+  const char *word;
+};
+constexpr ElementKindWord element_kind_words[] = {
+    {'B', ".byte_kind"},  {'C', ".char_kind"}, {'D', ".doub_kind"},
+    {'F', ".float_kind"}, {'I', ".int_kind"},  {'J', ".long_kind"},
+    {'S', ".short_kind"}, {'Z', ".bool_kind"}, {'s', ".str_kind"},
+    {'e', ".enum_kind"},  {'c', ".cls_kind"},  {'@', ".ann_kind"},
+    {'[', ".arr_kind"},
+};
+static_assert(sizeof element_kind_words / sizeof element_kind_words[0] == 13,
+              "one word per element value tag");
+
+const char *elementKindWord(uint8_t tag) {
+  for (const ElementKindWord &w : element_kind_words)
+    if (w.tag == tag)
+      return w.word;
+  return nullptr;
+}
+
+// The value of a constant element on its ".elem" line: integers (a char
+// as its number, a boolean as 0 or 1), floating values in the assembler's
+// words, a string quoted.
+void showElementConstant(ClassFile *cf, const ElementValue *v) {
+  switch (v->tag) {
+  case 'B':
+  case 'C':
+  case 'I':
+  case 'S':
+  case 'Z':
+    if (const ConstantPoolEntry *e = cp_entry(cf, v->index, CONSTANT_Integer))
+      out_d(e->int_value);
+    break;
+  case 'J':
+  case 'F':
+  case 'D': showConstant_jasmin(cf, v->index); break;
+  case 's':
+  case 'c': showQuotedUtf8(cf, v->index); break;
+  case 'e':
+    showQuotedUtf8(cf, v->index);
+    out_char(' ');
+    showQuotedUtf8(cf, v->const_name_index);
+    break;
+  default: break;
+  }
+}
+
+// A node still open: the values left below it, the depth of their lines
+// and how it ends. The values of an array, and the single value of an
+// AnnotationDefault, must be named "default": the assembler writes any
+// other name into the bytes.
+enum Closing : uint8_t {
+  CLOSE_NOTHING,    // the root of an AnnotationDefault
+  CLOSE_ANNOTATION, // an annotation of an annotation attribute
+  CLOSE_ANN_ELEM,   // an annotation as an element value
+  CLOSE_ARRAY,
+};
+struct OpenNode {
+  uint32_t left;
+  size_t depth; // of the lines of the values below
+  bool named;   // the values below carry their element names
+  Closing closing;
+};
+std::vector<OpenNode> open_nodes;
+
+void showAnnotationHead(ClassFile *cf, const ElementValue *v, const char *base,
+                        size_t depth) {
+  indent(base, depth);
+  out_str(".annotation ");
+  showQuotedUtf8(cf, v->index);
+  out_char('\n');
+}
+
+// Writes the nodes from at while any node is open (the caller pushes the
+// root); returns the node after the tree. inline_first: the first value
+// continues the current line.
+uint32_t showOpenNodes(ClassFile *cf, const AnnotationsBody *body, uint32_t at,
+                       const char *base, bool inline_first) {
+  while (!open_nodes.empty()) {
+    OpenNode &top = open_nodes.back();
+    if (top.left == 0 || at >= body->node_count) {
+      OpenNode done = top;
+      open_nodes.pop_back();
+      switch (done.closing) {
+      case CLOSE_NOTHING: break;
+      case CLOSE_ANNOTATION:
+        indent(base, done.depth - 1);
+        out_str(".end .annotation\n");
+        break;
+      case CLOSE_ANN_ELEM:
+        indent(base, done.depth - 1);
+        out_str(".end .annotation\n");
+        indent(base, done.depth - 2);
+        out_str(".end .annot_elem\n");
+        break;
+      case CLOSE_ARRAY:
+        indent(base, done.depth - 1);
+        out_str(".end .arr_elem\n");
+        break;
+      }
+      continue;
+    }
+    top.left--;
+    size_t depth = top.depth;
+    bool named = top.named;
+    const ElementValue *v = &body->nodes[at++];
+    const char *word = elementKindWord(v->tag);
+    if (word == nullptr) // never in a body that decoded
+      continue;
+    if (!inline_first)
+      indent(base, depth);
+    inline_first = false;
+    out_str(".elem ");
+    out_str(word);
+    out_char(' ');
+    if (named)
+      showQuotedUtf8(cf, v->name_index);
+    else
+      out_str("\"default\"");
+    if (v->tag == '@') {
+      out_char('\n');
+      showAnnotationHead(cf, v, base, depth + 1);
+      open_nodes.push_back({v->count, depth + 2, true, CLOSE_ANN_ELEM});
+    } else if (v->tag == '[') {
+      out_char('\n');
+      open_nodes.push_back({v->count, depth + 1, false, CLOSE_ARRAY});
+    } else {
+      out_char(' ');
+      showElementConstant(cf, v);
+      out_char('\n');
+    }
+  }
+  return at;
+}
+
+// One annotation of an annotation attribute, its node at `at`, its head at
+// depth.
+uint32_t showAnnotation(ClassFile *cf, const AnnotationsBody *body, uint32_t at,
+                        const char *base, size_t depth) {
+  if (at >= body->node_count)
+    return at;
+  const ElementValue *v = &body->nodes[at];
+  showAnnotationHead(cf, v, base, depth);
+  open_nodes.clear();
+  open_nodes.push_back({v->count, depth + 1, true, CLOSE_ANNOTATION});
+  return showOpenNodes(cf, body, at + 1, base, false);
+}
+
+const char *annotationWord(AttributeKind kind) {
+  return kind == ATTR_RUNTIME_VISIBLE_ANNOTATIONS ||
+                 kind == ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS
+             ? ".runtime_visible_annotation"
+             : ".runtime_invisible_annotation";
+}
+
+// An annotation block: its word, the annotations, its end.
+uint32_t showAnnotationBlock(ClassFile *cf, const AnnotationsBody *body,
+                             AttributeKind kind, uint16_t count, uint32_t at,
+                             const char *base) {
+  out_str(base);
+  out_str(annotationWord(kind));
+  out_char('\n');
+  for (uint16_t i = 0; i < count; i++)
+    at = showAnnotation(cf, body, at, base, 1);
+  out_str(base);
+  out_str(".end .annotation_attr\n");
+  return at;
+}
+
+// A carried annotation attribute at class, field or method level. An empty
+// one has no form in a method.
+void showAnnotations(ClassFile *cf, const AttributeInfo *a, const char *base,
+                     bool in_method) {
+  if (a == nullptr)
+    return;
+  const AnnotationsBody *body = &a->x->annotations;
+  if (in_method && body->count == 0) {
+    showExtendedAttribute(cf, a, "    ; ");
+    out_str("    ; (an empty annotation block is no statement of a method: "
+            "not carried)\n");
+    return;
+  }
+  showAnnotationBlock(cf, body, a->kind, body->count, 0, base);
+}
+
+void showParameterAnnotations(ClassFile *cf, const AttributeInfo *a) {
+  if (a == nullptr)
+    return;
+  const AnnotationsBody *body = &a->x->annotations;
+  if (body->count == 0) {
+    showExtendedAttribute(cf, a, "    ; ");
+    out_str("    ; (parameter annotations of no parameter cannot be "
+            "written: not carried)\n");
+    return;
+  }
+  out_str("    .param ");
+  out_str(annotationWord(a->kind));
+  out_char('\n');
+  uint32_t at = 0;
+  for (uint16_t p = 0; p < body->count; p++) {
+    uint16_t n = body->parameter_counts ? body->parameter_counts[p] : 0;
+    at = showAnnotationBlock(cf, body, a->kind, n, at, "        ");
+  }
+  out_str("    .end .param\n");
+}
+
+void showAnnotationDefault(ClassFile *cf, const AttributeInfo *a) {
+  if (a == nullptr)
+    return;
+  const AnnotationsBody *body = &a->x->annotations;
+  out_str("    .annotation_default ");
+  open_nodes.clear();
+  open_nodes.push_back({1, 0, false, CLOSE_NOTHING});
+  showOpenNodes(cf, body, 0, "    ", true);
+  out_str("    .end .annotation_default\n");
+}
+
+// ---------------------------------------------------------------------------
+// InnerClasses.
+
+struct FlagWord {
+  uint16_t bit;
+  const char *word;
+};
+// The inner-class flags the assembler has words for.
+constexpr FlagWord inner_class_words[] = {
+    {0x0001, "public"},   {0x0002, "private"},    {0x0004, "protected"},
+    {0x0008, "static"},   {0x0010, "final"},      {0x0200, "interface"},
+    {0x0400, "abstract"}, {0x2000, "annotation"}, {0x4000, "enum"},
+};
+constexpr uint16_t innerClassWordBits() {
+  uint16_t bits = 0;
+  for (const FlagWord &w : inner_class_words)
+    bits = static_cast<uint16_t>(bits | w.bit);
+  return bits;
+}
+static_assert(innerClassWordBits() == 0x661F, "the inner-class words");
+
+void showInnerClasses(ClassFile *cf, const AttributeInfo *a) {
+  const ExtendedAttribute *x = a->x;
+  for (uint16_t i = 0; i < x->count; i++) {
+    const InnerClassEntry *e = &x->inner_classes[i];
+    uint16_t lost = static_cast<uint16_t>(e->inner_class_access_flags &
+                                          ~innerClassWordBits());
+    if (lost != 0) {
+      out_str("; the assembler has no word for the flags 0x");
+      out_hex4(lost);
+      out_str(" of ");
+      showQuotedClass(cf, e->inner_class_info_index);
+      out_str(" (0x1000 synthetic, 0x8000 mandated): they are lost\n");
+    }
+  }
+  out_str(".inner_class_attr\n");
+  for (uint16_t i = 0; i < x->count; i++) {
+    const InnerClassEntry *e = &x->inner_classes[i];
+    out_str("    .inner_class_spec_attr ");
+    showQuotedClass(cf, e->inner_class_info_index);
+    out_char(' ');
+    // "null" writes index 0.
+    if (e->outer_class_info_index != 0)
+      showQuotedClass(cf, e->outer_class_info_index);
+    else
+      out_str("\"null\"");
+    out_char(' ');
+    if (e->inner_name_index != 0)
+      showQuotedUtf8(cf, e->inner_name_index);
+    else
+      out_str("\"null\"");
+    for (const FlagWord &w : inner_class_words)
+      if (e->inner_class_access_flags & w.bit) {
+        out_char(' ');
+        out_str(w.word);
+      }
+    out_str(" .end .inner_class_spec_attr\n");
+  }
+  out_str(".end .inner_class_attr\n");
+}
+
+void showSignature(ClassFile *cf, const AttributeInfo *a, const char *base) {
+  if (a == nullptr)
+    return;
+  out_str(base);
+  out_str(".signature_attr ");
+  showQuotedUtf8(cf, a->x->index);
+}
+
+void showSyntheticFlagNote(uint16_t flags, const char *prefix) {
+  if (flags & 0x1000) {
+    out_str(prefix);
+    out_str("ACC_SYNTHETIC (0x1000) is set: the assembler has no word for "
+            "it, .synthetic writes only the attribute\n");
+  }
+}
+
+// A carried attribute that the JVM reads only from version 49.0 on: a
+// Signature anywhere in the class, or the EnclosingMethod. (Annotations
+// make the assembler write 49.0 by themselves.)
+bool needsVersion49(ClassFile *cf) {
+  Carried c({cf->attributes, cf->attributes_count}, PLACE_CLASS);
+  if (c[ATTR_SIGNATURE] || c[ATTR_ENCLOSING_METHOD])
+    return true;
+  for (uint16_t i = 0; i < cf->fields_count; i++)
+    if (Carried({cf->fields[i].attributes, cf->fields[i].attributes_count},
+                PLACE_FIELD)[ATTR_SIGNATURE])
+      return true;
+  for (uint16_t i = 0; i < cf->methods_count; i++)
+    if (Carried({cf->methods[i].attributes, cf->methods[i].attributes_count},
+                PLACE_METHOD)[ATTR_SIGNATURE])
+      return true;
+  return false;
+}
+
+} // namespace
+
+void showClassWords_jasmin_x(uint16_t access_flags) {
+  if (access_flags & 0x2000)
+    out_str("annotation ");
+  if (access_flags & 0x4000)
+    out_str("enum ");
+}
+
+void showFieldWords_jasmin_x(uint16_t access_flags) {
+  if (access_flags & 0x4000)
+    out_str("enum ");
+}
+
+void showClassAttributes_jasmin_x(ClassFile *cf) {
+  if (cf->interfaces_count != 0)
+    out_char('\n');
+  List l{cf->attributes, cf->attributes_count};
+  Carried c(l, PLACE_CLASS);
+  showSyntheticFlagNote(cf->access_flags, "; ");
+  // The assembler takes these in this order only.
+  if (c[ATTR_SYNTHETIC])
+    out_str(".synthetic\n");
+  if (const AttributeInfo *a = c[ATTR_INNER_CLASSES])
+    showInnerClasses(cf, a);
+  if (const AttributeInfo *a = c[ATTR_ENCLOSING_METHOD]) {
+    // Outside a method the assembler has no form: "null" would name a
+    // method, and the class would no longer load. The class initializer
+    // stands for none, which reflection reads as no method too.
+    const ConstantPoolEntry *nt =
+        cp_entry(cf, a->x->method_index, CONSTANT_NameAndType);
+    if (a->x->method_index == 0)
+      out_str("; The assembler cannot write an EnclosingMethod outside a "
+              "method:\n; <clinit> stands for none, which reflection reads "
+              "as no method\n");
+    out_str(".enclosing_method_attr ");
+    showQuotedClass(cf, a->x->class_index);
+    if (a->x->method_index == 0) {
+      out_str(" \"<clinit>\" \"()V\"\n");
+    } else {
+      out_char(' ');
+      showQuotedUtf8(cf, nt != nullptr ? nt->name_index : 0);
+      out_char(' ');
+      showQuotedUtf8(cf, nt != nullptr ? nt->descriptor_index : 0);
+      out_char('\n');
+    }
+  }
+  if (c[ATTR_DEPRECATED])
+    out_str(".deprecated\n");
+  if (const AttributeInfo *a = c[ATTR_SIGNATURE]) {
+    showSignature(cf, a, "");
+    out_char('\n');
+  }
+  showAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "", false);
+  const AttributeInfo *invisible = c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS];
+  if (invisible != nullptr) {
+    showAnnotations(cf, invisible, "", false);
+  } else if (needsVersion49(cf)) {
+    out_str("; Empty: then the class is 49.0 (for Signature, EnclosingMethod)\n"
+            ".runtime_invisible_annotation\n.end .annotation_attr\n");
+  }
+  showUncarried(cf, l, c, "; ");
+}
+
+void showFieldAttributes_jasmin_x(ClassFile *cf, const FieldInfo *f) {
+  List l{f->attributes, f->attributes_count};
+  Carried c(l, PLACE_FIELD);
+  if (c[ATTR_SYNTHETIC])
+    out_str(" .synthetic");
+  if (c[ATTR_DEPRECATED])
+    out_str("\n.deprecated");
+  if (const AttributeInfo *a = c[ATTR_SIGNATURE])
+    showSignature(cf, a, "\n");
+  const AttributeInfo *visible = c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS];
+  const AttributeInfo *invisible = c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS];
+  bool block = false; // the last line written is closed
+  if ((visible != nullptr || invisible != nullptr) &&
+      c[ATTR_CONSTANT_VALUE] != nullptr) {
+    out_str("\n; The assembler drops the annotations of a field with a "
+            "constant value: those below are lost");
+    block = true;
+  }
+  if (visible != nullptr || invisible != nullptr) {
+    out_char('\n');
+    showAnnotations(cf, visible, "", false);
+    showAnnotations(cf, invisible, "", false);
+    block = true;
+  }
+  bool any = false;
+  for (uint16_t i = 0; i < l.count; i++)
+    any = any || (l.items[i] != nullptr && c[l.items[i]->kind] != l.items[i]);
+  if (any || (f->access_flags & 0x1000)) {
+    if (!block)
+      out_char('\n');
+    showSyntheticFlagNote(f->access_flags, "; ");
+    showUncarried(cf, l, c, "; ");
+  }
+}
+
+void showMethodAttributes_jasmin_x(ClassFile *cf, const MethodInfo *m) {
+  List l{m->attributes, m->attributes_count};
+  Carried c(l, PLACE_METHOD);
+  showSyntheticFlagNote(m->access_flags, "    ; ");
+  if (c[ATTR_DEPRECATED])
+    out_str("    .deprecated\n");
+  if (c[ATTR_SYNTHETIC])
+    out_str("    .synthetic\n");
+  if (const AttributeInfo *a = c[ATTR_SIGNATURE]) {
+    showSignature(cf, a, "    ");
+    out_char('\n');
+  }
+  showAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "    ", true);
+  showAnnotations(cf, c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS], "    ", true);
+  showParameterAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS]);
+  showParameterAnnotations(cf, c[ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS]);
+  showAnnotationDefault(cf, c[ATTR_ANNOTATION_DEFAULT]);
+  showUncarried(cf, l, c, "    ; ");
+}
+
+void showCodeAttributes_jasmin_x(ClassFile *cf, const AttributeInfo *code) {
+  List l{code->attributes, code->attributes_count};
+  showUncarried(cf, l, Carried(l, PLACE_CODE), "    ; ");
+}
