@@ -2,12 +2,13 @@
 # assembler and run again (tests/roundtrip/run.sh explains the comparison).
 add_test(NAME roundtrip
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/roundtrip/run.sh $<TARGET_FILE:vorpex>)
-set_tests_properties(roundtrip PROPERTIES TIMEOUT 600)
+set_tests_properties(roundtrip PROPERTIES TIMEOUT 600 LABELS roundtrip)
 
-# Every classic class of the system's jars through the same round trip,
-# compared with javap; only the assembler's own limits may remain
-# (bench/roundtrip_corpus.sh counts them by cause). About two minutes.
+# Every classic class of the system's jars (the corpus cache's classic/; a
+# sample under the sanitizers) through the same round trip, compared with
+# javap; only the assembler's own limits may remain (bench/roundtrip_corpus.sh
+# counts them by cause).
 add_test(NAME roundtrip.corpus
          COMMAND bash ${PROJECT_SOURCE_DIR}/bench/roundtrip_corpus.sh
-                 -b $<TARGET_FILE:vorpex> -c ${CMAKE_BINARY_DIR}/roundtrip-corpus)
+                 -b $<TARGET_FILE:vorpex> -c ${VORPEX_CORPUS_DIR}/classic -e ${VORPEX_CORPUS_EVERY})
 set_tests_properties(roundtrip.corpus PROPERTIES TIMEOUT 1200 LABELS corpus)
