@@ -2,7 +2,7 @@
 # assembler and run again (tests/roundtrip/run.sh explains the comparison).
 add_test(NAME roundtrip
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/roundtrip/run.sh $<TARGET_FILE:vorpex>)
-set_tests_properties(roundtrip PROPERTIES TIMEOUT 600 LABELS roundtrip)
+set_tests_properties(roundtrip PROPERTIES TIMEOUT 600 LABELS roundtrip COST 100)
 
 # Every classic class of the system's jars (the corpus cache's classic/; a
 # sample under the sanitizers) through the same round trip, compared with
@@ -11,4 +11,6 @@ set_tests_properties(roundtrip PROPERTIES TIMEOUT 600 LABELS roundtrip)
 add_test(NAME roundtrip.corpus
          COMMAND bash ${PROJECT_SOURCE_DIR}/bench/roundtrip_corpus.sh
                  -b $<TARGET_FILE:vorpex> -c ${VORPEX_CORPUS_DIR}/classic -e ${VORPEX_CORPUS_EVERY})
+# The longest test: first in line.
+set_tests_properties(roundtrip.corpus PROPERTIES COST 300)
 set_tests_properties(roundtrip.corpus PROPERTIES TIMEOUT 1200 LABELS corpus)

@@ -56,6 +56,43 @@ groups() {
   } | awk -F'\t' '!seen[$1]++'
 }
 
+# progress NAME GROUPS: reads ctest's output as it comes and says when each
+# group starts (its first test) and ends (its last), and names every test
+# that fails.
+progress() {
+  local name=$1 line test g
+  local -A group=() total=() started=() done=() failed=() skipped=()
+  while IFS=$'\t' read -r test g; do
+    group[$test]=$g
+    total[$g]=$((${total[$g]:-0} + 1))
+  done <"$2"
+  while IFS= read -r line; do
+    if [[ $line =~ ^\ *Start\ +[0-9]+:\ (.*)$ ]]; then
+      test=${BASH_REMATCH[1]}
+      g=${group[$test]:-checks}
+      if [ -z "${started[$g]:-}" ]; then
+        started[$g]=$(date +%s)
+        say "$name: $g started (${total[$g]:-?} tests)"
+      fi
+    elif [[ $line =~ ^\ *[0-9]+/[0-9]+\ Test\ +#[0-9]+:\ ([^ ]+)\ .*$ ]]; then
+      test=${BASH_REMATCH[1]}
+      g=${group[$test]:-checks}
+      done[$g]=$((${done[$g]:-0} + 1))
+      if [[ $line =~ \*\*\*(Skipped|Not\ Run) ]]; then
+        skipped[$g]=$((${skipped[$g]:-0} + 1))
+      elif ! [[ $line =~ \ Passed\ +[0-9.]+\ sec$ ]]; then
+        failed[$g]=$((${failed[$g]:-0} + 1))
+        say "$name: FAILED $test"
+      fi
+      if [ "${done[$g]}" -eq "${total[$g]:-0}" ]; then
+        say "$name: $g done in $(($(date +%s) - ${started[$g]:-$(date +%s)})) s:" \
+          "$((done[$g] - ${failed[$g]:-0} - ${skipped[$g]:-0})) passed, ${failed[$g]:-0} failed," \
+          "${skipped[$g]:-0} skipped"
+      fi
+    fi
+  done
+}
+
 # run_build NAME SHARE CMAKE-ARGUMENTS...: configure, build, test; the
 # counts go to build/NAME.tally as "passed failed skipped".
 run_build() {
@@ -88,37 +125,7 @@ run_build() {
   # ctest's progress, read as it comes: a group starts with its first test
   # and ends with its last, and every failing test is named at once.
   (cd "$dir" && ctest --output-on-failure -j "$ctest_jobs" --timeout 1500) 2>&1 | tee "$log" |
-    awk -F'\t' -v name="$name" -v begin="$begin" -v groupfile="$dir.groups" '
-      function now(   cmd, t) { cmd = "date +%s"; cmd | getline t; close(cmd); return t + 0 }
-      function stamp(   t) { t = now() - begin; return sprintf("[%2d:%02d]", int(t / 60), t % 60) }
-      BEGIN {
-        while ((getline line < groupfile) > 0) {
-          split(line, f, "\t"); group[f[1]] = f[2]; total[f[2]]++
-        }
-        FS = " "
-      }
-      function of(test) { return (test in group) ? group[test] : "checks" }
-      /^ *Start +[0-9]+: / {
-        t = $0; sub(/^ *Start +[0-9]+: /, "", t); g = of(t)
-        if (!started[g]++) {
-          t0[g] = now()
-          printf "%s %s: %s started (%d tests)\n", stamp(), name, g, total[g]; fflush()
-        }
-        next
-      }
-      /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-        t = $0; sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", t); sub(/ \.\.\.*.*$/, "", t); sub(/ +$/, "", t)
-        g = of(t); done[g]++
-        if ($0 ~ /\*\*\*(Skipped|Not Run)/) skipped[g]++
-        else if ($0 !~ / Passed +[0-9.]+ sec$/) {
-          failed[g]++
-          printf "%s %s: FAILED %s\n", stamp(), name, t; fflush()
-        }
-        if (done[g] == total[g])
-          printf "%s %s: %s done in %d s: %d passed, %d failed, %d skipped\n", stamp(), name, g,
-            now() - t0[g], done[g] - failed[g] - skipped[g], failed[g], skipped[g]
-        fflush()
-      }'
+    progress "$name" "$dir.groups"
   # ctest's own tally: "NN% tests passed, F tests failed out of T".
   local tally t f s
   tally=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
