@@ -43,16 +43,15 @@ rm -f build/*.tally
 ) &
 cache_pid=$!
 
-# groups DIR: "TEST<TAB>GROUP" for every test of the build, the group being
+# groups DIR: "NUMBER<TAB>GROUP" for every test of the build, the group being
 # the test's label (the first by name if it has more; tests/CMakeLists.txt
 # gives every test one).
 groups() {
   {
     (cd "$1" && ctest --print-labels) | sed -n 's/^  *//p' | while IFS= read -r label; do
-      (cd "$1" && ctest -N -L "^$label\$") | sed -n "s/^ *Test *#[0-9]*: \(.*\)$/\1\tlabel/p" |
-        sed "s/\tlabel\$/\t$label/"
+      (cd "$1" && ctest -N -L "^$label\$") | sed -n "s/^ *Test *#\([0-9]*\): .*$/\1\t$label/p"
     done
-    (cd "$1" && ctest -N) | sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1\tchecks/p'
+    (cd "$1" && ctest -N) | sed -n 's/^ *Test *#\([0-9]*\): .*$/\1\tchecks/p'
   } | awk -F'\t' '!seen[$1]++'
 }
 
@@ -60,29 +59,31 @@ groups() {
 # group starts (its first test) and ends (its last), and names every test
 # that fails.
 progress() {
-  local name=$1 line test g
+  local name=$1 line test shown g
   local -A group=() total=() started=() done=() failed=() skipped=()
   while IFS=$'\t' read -r test g; do
     group[$test]=$g
     total[$g]=$((${total[$g]:-0} + 1))
   done <"$2"
   while IFS= read -r line; do
-    if [[ $line =~ ^\ *Start\ +[0-9]+:\ (.*)$ ]]; then
+    if [[ $line =~ ^\ *Start\ +([0-9]+):\  ]]; then
       test=${BASH_REMATCH[1]}
       g=${group[$test]:-checks}
       if [ -z "${started[$g]:-}" ]; then
         started[$g]=$(date +%s)
         say "$name: $g started (${total[$g]:-?} tests)"
       fi
-    elif [[ $line =~ ^\ *[0-9]+/[0-9]+\ Test\ +#[0-9]+:\ ([^ ]+)\ .*$ ]]; then
+    elif [[ $line =~ ^\ *[0-9]+/[0-9]+\ Test\ +#([0-9]+):\  ]]; then
       test=${BASH_REMATCH[1]}
+      shown=${line#*: }
+      shown=${shown%% ..*}
       g=${group[$test]:-checks}
       done[$g]=$((${done[$g]:-0} + 1))
       if [[ $line =~ \*\*\*(Skipped|Not\ Run) ]]; then
         skipped[$g]=$((${skipped[$g]:-0} + 1))
       elif ! [[ $line =~ \ Passed\ +[0-9.]+\ sec$ ]]; then
         failed[$g]=$((${failed[$g]:-0} + 1))
-        say "$name: FAILED $test"
+        say "$name: FAILED $shown"
       fi
       if [ "${done[$g]}" -eq "${total[$g]:-0}" ]; then
         say "$name: $g done in $(($(date +%s) - ${started[$g]:-$(date +%s)})) s:" \
