@@ -99,7 +99,7 @@ progress() {
 run_build() {
   local name=$1 share=$2
   shift 2
-  local dir="$top/build/$name" t0 t1 ctest_jobs=$share corpus_jobs=$(((share + 1) / 2))
+  local dir="$top/build/$name" t0 t1 ctest_jobs=$share corpus_jobs=$((share > 1 ? share / 2 : 1))
   mkdir -p "$dir"
   t0=$(date +%s)
   say "$name: build started (-j $share)"
