@@ -8,8 +8,9 @@
 #
 # JOBS (default: the number of cores) is split between the two builds,
 # which are built and tested side by side, each with its half for the
-# compiler and for ctest -j; a corpus check counts as half of its build's
-# share. Meanwhile the corpus cache (tests/corpus_cache.sh, build/corpus)
+# compiler and for ctest -j (below 4 jobs one build after the other, each
+# with all of them); a corpus check counts as half of its build's share
+# (all of it below 4). Meanwhile the corpus cache (tests/corpus_cache.sh, build/corpus)
 # is prepared once for both: the release build checks the whole corpus, the
 # sanitizer build a sample. Logs: build/NAME.{configure,build,ctest}.log.
 set -u
@@ -99,7 +100,7 @@ progress() {
 run_build() {
   local name=$1 share=$2
   shift 2
-  local dir="$top/build/$name" t0 t1 ctest_jobs=$share corpus_jobs=$((share > 1 ? share / 2 : 1))
+  local dir="$top/build/$name" t0 t1 ctest_jobs=$share corpus_jobs=$((share >= 4 ? share / 2 : share))
   mkdir -p "$dir"
   t0=$(date +%s)
   say "$name: build started (-j $share)"
@@ -150,28 +151,24 @@ wait_for_cache() { # the cache step is a child of the top shell: poll it
   while kill -0 "$cache_pid" 2>/dev/null; do sleep 1; done
 }
 
-# The two builds side by side, the cores split between them (one build at a
-# time on a single core).
-if [ "$jobs" -ge 2 ]; then
-  release_share=$(((jobs + 1) / 2))
-  sanitize_share=$((jobs / 2))
-else
-  release_share=1
-  sanitize_share=1
-fi
+# From 4 jobs on, the two builds side by side, the jobs split between them;
+# with fewer, one build after the other with all of them, so that no core
+# idles while the longest test of one build runs alone.
+release_share=$(((jobs + 1) / 2))
+sanitize_share=$((jobs / 2))
 release_args=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPEX_TESTS=ON
   -DVORPEX_SANITIZE=OFF -DVORPEX_FUZZ=OFF)
 sanitize_args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON
   -DVORPEX_FUZZ=ON -DVORPEX_TESTS=ON)
-if [ "$jobs" -ge 2 ]; then
+if [ "$jobs" -ge 4 ]; then
   run_build release "$release_share" "${release_args[@]}" &
   release_pid=$!
   run_build sanitize "$sanitize_share" "${sanitize_args[@]}" &
   sanitize_pid=$!
   wait "$release_pid" "$sanitize_pid"
 else
-  run_build release 1 "${release_args[@]}"
-  run_build sanitize 1 "${sanitize_args[@]}"
+  run_build release "$jobs" "${release_args[@]}"
+  run_build sanitize "$jobs" "${sanitize_args[@]}"
 fi
 wait "$cache_pid" 2>/dev/null
 
