@@ -10,9 +10,10 @@
 # which are built and tested side by side, each with its half for the
 # compiler and for ctest -j (below 4 jobs one build after the other, each
 # with all of them); a corpus check counts as half of its build's share
-# (all of it below 4). Meanwhile the corpus cache (tests/corpus_cache.sh, build/corpus)
-# is prepared once for both: the release build checks the whole corpus, the
-# sanitizer build a sample. Logs: build/NAME.{configure,build,ctest}.log.
+# (all of it below 4). Meanwhile the corpus cache (tests/corpus_cache.sh,
+# build/corpus) is prepared once for both: the release build checks the
+# whole corpus, the sanitizer build a sample. Logs:
+# build/NAME.{configure,build,ctest}.log.
 set -u
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -80,7 +81,8 @@ progress() {
       shown=${shown%% ..*}
       g=${group[$test]:-checks}
       done[$g]=$((${done[$g]:-0} + 1))
-      if [[ $line =~ \*\*\*(Skipped|Not\ Run) ]]; then
+      # (A test whose fixture failed is "Not Run" and counts as failed.)
+      if [[ $line =~ \*\*\*(Skipped|Not\ Run\ \(Disabled\)) ]]; then
         skipped[$g]=$((${skipped[$g]:-0} + 1))
       elif ! [[ $line =~ \ Passed\ +[0-9.]+\ sec$ ]]; then
         failed[$g]=$((${failed[$g]:-0} + 1))
