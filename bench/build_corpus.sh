@@ -6,12 +6,16 @@
 # tags that does not depend on vorpex, so the corpus stays the same whatever
 # class files vorpex learns to read.
 #
-# Usage: bash bench/build_corpus.sh [-s POOLTAGS] [-b VORPEX] [-j JARDIR] [OUTDIR]
+# Usage: bash bench/build_corpus.sh [-s POOLTAGS] [-b VORPEX] [-j JARDIR] [-u UNPACKED] [OUTDIR]
 #   -s POOLTAGS  the tag scanner (default: build/bench/pooltags, compiled here
 #                from bench/pooltags.cpp with ${CXX:-c++} when missing or stale)
 #   -b VORPEX    also run `VORPEX -a` over the kept classes and name every one
 #                it does not read without a message (the corpus is kept as is)
 #   -j JARDIR    where to look for jars, recursively (default: /usr/share/java)
+#   -u UNPACKED  take the jars already unpacked in a corpus cache made by
+#                tests/corpus_cache.sh (UNPACKED/jars/K, UNPACKED/jars.list)
+#                instead of unpacking JARDIR; the classes are hard-linked
+#                from there, so OUTDIR must be on the same file system
 #   OUTDIR       where the corpus goes (default: build/bench/corpus); it is
 #                replaced as a whole.
 #
@@ -25,12 +29,14 @@ top=$(cd "$here/.." && pwd)
 scanner=""
 vorpex=""
 jardir=/usr/share/java
-while getopts "s:b:j:" opt; do
+unpacked=""
+while getopts "s:b:j:u:" opt; do
   case $opt in
   s) scanner=$OPTARG ;;
   b) vorpex=$OPTARG ;;
   j) jardir=$OPTARG ;;
-  *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+  u) unpacked=$OPTARG ;;
+  *) sed -n '2,24p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -53,25 +59,37 @@ if [ -n "$vorpex" ]; then
   [ -x "$vorpex" ] || { echo "build_corpus: no vorpex binary at $vorpex" >&2; exit 1; }
   vorpex=$(realpath "$vorpex")
 fi
-[ -d "$jardir" ] || { echo "build_corpus: no folder $jardir" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorpex-corpus.XXXXXX")
+if [ -n "$unpacked" ]; then
+  [ -f "$unpacked/jars.list" ] || { echo "build_corpus: no corpus cache at $unpacked" >&2; exit 1; }
+  unpacked=$(realpath "$unpacked")
+  mkdir -p "$(dirname "$out")"
+  work=$(mktemp -d "$(dirname "$out")/.build_corpus.XXXXXX")
+else
+  [ -d "$jardir" ] || { echo "build_corpus: no folder $jardir" >&2; exit 1; }
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vorpex-corpus.XXXXXX")
+fi
 trap 'rm -rf "$work"' EXIT
 
-# Distinct jar files (the folder holds many symlinks to the same jar).
-find -L "$jardir" -type f -name '*.jar' -print0 | xargs -0 -r realpath -z |
-  sort -zu >"$work/jars"
-njars=$(tr -cd '\0' <"$work/jars" | wc -c)
+if [ -n "$unpacked" ]; then
+  ln -s "$unpacked/jars" "$work/x"
+  cp "$unpacked/jars.list" "$work/jarnames"
+  njars=$(wc -l <"$work/jarnames")
+else
+  # Distinct jar files (the folder holds many symlinks to the same jar).
+  find -L "$jardir" -type f -name '*.jar' -print0 | xargs -0 -r realpath -z |
+    sort -zu >"$work/jars"
+  njars=$(tr -cd '\0' <"$work/jars" | wc -c)
 
-# Unpack each jar's classes into a folder of its own, then list every class
-# file as "sha256  jar-number/path" in jar order.
-k=0
-while IFS= read -r -d '' jar; do
-  k=$((k + 1))
-  mkdir -p "$work/x/$k"
-  printf '%s\t%s\n' "$k" "$jar" >>"$work/jarnames"
-  unzip -qq -o "$jar" '*.class' -d "$work/x/$k" 2>/dev/null || true
-done <"$work/jars"
+  # Unpack each jar's classes into a folder of its own.
+  k=0
+  while IFS= read -r -d '' jar; do
+    k=$((k + 1))
+    mkdir -p "$work/x/$k"
+    printf '%s\t%s\n' "$k" "$jar" >>"$work/jarnames"
+    unzip -qq -o "$jar" '*.class' -d "$work/x/$k" 2>/dev/null || true
+  done <"$work/jars"
+fi
+# Every class file as "sha256  jar-number/path" in jar order.
 (cd "$work/x" && find . -type f -name '*.class' -print0 | sort -z |
   xargs -0 -r sha256sum) >"$work/sums"
 nclasses=$(wc -l <"$work/sums")

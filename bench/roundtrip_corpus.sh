@@ -42,13 +42,15 @@
 # many of those come back with the same attributes of that kind.
 #
 # usage: bash bench/roundtrip_corpus.sh [-x] [-b VORPEX] [-c CORPUS] [-j JOBS]
-#                                       [-n BATCH] [-k KEEPDIR]
+#                                       [-n BATCH] [-e EVERY] [-k KEEPDIR]
 #   -x         the extended listing, with the attribute comparison
 #   -b VORPEX  the binary (default: build/bench/vorpex)
 #   -c CORPUS  the corpus folder (default: build/bench/corpus, built by
 #              bench/build_corpus.sh when missing)
-#   -j JOBS    parallel jasmin and javap runs (default 6)
+#   -j JOBS    parallel jasmin and javap runs (default $VORPEX_JOBS, else 6)
 #   -n BATCH   classes per jasmin and per javap run (default 150)
+#   -e EVERY   only every EVERY-th class of the corpus, in MANIFEST order
+#              (default 1: all of them)
 #   -k KEEPDIR keep the work folder there (listings, logs, javap texts)
 # Exit status 0 when every class comes back identical or hits only one of
 # the assembler's limits (keyword, interface, interface-call, and with -x
@@ -61,19 +63,21 @@ attributes=$top/tests/roundtrip/javap-attributes.awk
 
 vorpex=$top/build/bench/vorpex
 corpus=$top/build/bench/corpus
-jobs=6
+jobs=${VORPEX_JOBS:-6}
 batch=150
+every=1
 keep=
 extended=0
-while getopts "xb:c:j:n:k:" opt; do
+while getopts "xb:c:j:n:e:k:" opt; do
   case $opt in
   x) extended=1 ;;
   b) vorpex=$OPTARG ;;
   c) corpus=$OPTARG ;;
   j) jobs=$OPTARG ;;
   n) batch=$OPTARG ;;
+  e) every=$OPTARG ;;
   k) keep=$OPTARG ;;
-  *) sed -n '2,54p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,57p' "$0" >&2; exit 2 ;;
   esac
 done
 for tool in jasmin javap awk xargs; do
@@ -103,7 +107,7 @@ start=$(date +%s)
 
 # Batches: a batch never holds two classes of the same name, since the
 # assembler writes each class under its name. Row: batch, id, internal name.
-awk -F'\t' -v size="$batch" '{
+awk -F'\t' -v size="$batch" -v every="$every" '(NR - 1) % every == 0 {
     name = $4; sub(/\.class$/, "", name); id = $1; sub(/\.class$/, "", id)
     sub(/^META-INF\/versions\/[0-9]+\//, "", name) # multi-release jars
     k = ++seen[name]; n = ++count[k]
@@ -180,7 +184,10 @@ one_batch() { # batch
   done
   # jasmin exits 0 after errors: its messages name the file.
   # shellcheck disable=SC2086
-  (cd "$w/j/$b" && timeout 600 jasmin -d "$w/out/$b" $(printf '%s.j ' $ids)) >"$w/log/$b" 2>&1 || true
+  # The quick compiler and the serial collector: a third of the processor
+  # time of the defaults for these short JVM runs (its note goes to the log).
+  (cd "$w/j/$b" && JDK_JAVA_OPTIONS="$fast_jvm" timeout 600 jasmin -d "$w/out/$b" $(printf '%s.j ' $ids)) \
+    >"$w/log/$b" 2>&1 || true
   # javap of one side: the blocks of its output, one per class, each ending
   # with a "}" line, go into jp/BATCH/ID.SIDE in argument order.
   javap_side() { # side, then "id path" rows on stdin
@@ -191,7 +198,8 @@ one_batch() { # batch
     # Split the raw text: a class ends with a "}" in the first column (the
     # reduction writes such lines for switches too).
     cut -d' ' -f2- <<<"$list" | tr '\n' '\0' |
-      xargs -0 javap -c -p -s -l -constants 2>"$w/jp/$b/javap.$side.err" |
+      xargs -0 javap -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC -c -p -s -l -constants \
+        2>"$w/jp/$b/javap.$side.err" |
       awk -v dir="$w/jp/$b" -v side="$side" -v order="$order" '
         BEGIN { n = split(order, ids, " "); k = 1 }
         k <= n { print > (dir "/" ids[k] "." side ".raw") }
@@ -244,7 +252,7 @@ one_batch() { # batch
     # The carried attributes: javap -v -p of the same classes, split at its
     # "Classfile PATH" lines, each reduced into jp/BATCH/ID.SIDE.attr.
     cut -d' ' -f2- <<<"$list" | tr '\n' '\0' |
-      xargs -0 javap -v -p 2>>"$w/jp/$b/javap.$side.err" |
+      xargs -0 javap -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC -v -p 2>>"$w/jp/$b/javap.$side.err" |
       rows="$list" awk -v dir="$w/jp/$b" -v side="$side" '
         BEGIN {
           n = split(ENVIRON["rows"], rows, "\n")
@@ -269,69 +277,81 @@ one_batch() { # batch
         echo "$id $w/out/$b/$name.class"
     done | javap_side back
 }
-export -f one_batch
+# classify BATCH: the cause of every class of the batch, one line per class
+# in cause/BATCH, the report of every "refused" and "other" in report/BATCH.
+# (Run by bash -c: no errexit or pipefail there, grep -q may end a pipe.)
+classify() { # batch
+  local b=$1 w=$work id name j orig back c lines n
+  : >"$w/report/$b"
+  awk -F'\t' -v b="$b" '$1 == b { print $2 "\t" $3 }' "$w/classes" |
+  while IFS=$'\t' read -r id name; do
+    j=$w/j/$b/$id.j
+    orig=$w/jp/$b/$id.orig
+    back=$w/jp/$b/$id.back
+    if [ -s "$w/j/$b/$id.err" ]; then
+      c=other
+      echo "$name: vorpex: $(head -n 1 "$w/j/$b/$id.err")" >>"$w/report/$b"
+    elif [ ! -f "$back" ]; then
+      # The lines the assembler complained about (it may name the next one).
+      lines=$(sed -n "s/^$id\\.j:\\([0-9]*\\):.*/\\1/p" "$w/log/$b" | sort -un)
+      c=refused
+      for n in $lines; do
+        if sed -n "$((n > 1 ? n - 1 : 1)),${n}p" "$j" | tr ' \t' '\n\n' | sed 's/(.*//' |
+          grep -qxFf "$w/words"; then
+          c=keyword
+          break
+        fi
+      done
+      if [ "$c" = refused ]; then
+        echo "$name ($id): jasmin: $(grep -m1 "^$id\.j" "$w/log/$b" || echo "wrote no class")" >>"$w/report/$b"
+      fi
+    elif grep -q '^[a-z ]*interface ' "$orig" &&
+      awk '/\);$|^static \{\};$/ { member = $0 }
+           /^Code:$/ && member != "static {};" { body = 1 }
+           END { exit !body }' "$orig"; then
+      c=interface
+    elif cmp -s "$orig" "$back" && { [ "$extended" -eq 0 ] || cmp -s "$orig.attr" "$back.attr"; }; then
+      c=identical
+    elif cmp -s "$orig" "$back"; then
+      # Only the carried attributes differ.
+      if grep -q '^; The assembler drops the annotations of a field with a constant value' "$j"; then
+        c=constant-annotations
+      elif grep -q '^; The assembler cannot write an EnclosingMethod outside a method' "$j"; then
+        c=enclosing-no-method
+      else
+        c=attributes
+        echo "$name ($id): attributes: $(diff "$orig.attr" "$back.attr" | grep -m2 '^[<>]' | tr '\n' ' ')" >>"$w/report/$b"
+      fi
+    elif diff "$orig" "$back" | grep -q '^< @[0-9]*: invoke\(static\|special\) .*InterfaceMethod'; then
+      c=interface-call
+    else
+      c=other
+      echo "$name ($id): $(diff "$orig" "$back" | grep -m2 '^[<>]' | tr '\n' ' ')" >>"$w/report/$b"
+    fi
+    echo "$c"
+  done >"$w/cause/$b"
+}
 listing=(-o jasmin)
 [ "$extended" -eq 1 ] && listing=(-x -o jasmin)
 # Arrays are not exported: one_batch splits this again.
 listing_words="${listing[*]}"
-export work corpus vorpex normalize attributes extended listing_words
-xargs -P "$jobs" -I{} bash -c 'one_batch "$1"' _ {} <"$work/batches"
-elapsed=$(($(date +%s) - start))
 
-# Classification (grep -q ends its pipe early: no pipefail here).
-set +o pipefail
-awk -F'\t' '{ print $1 "\t" $2 "\t" $3 }' "$work/classes" >"$work/rows"
+# The words the assembler takes as keywords or mnemonics.
 sed -n 's/^ *"\([a-z_0-9]*\)", *\/\/ 0x.*/\1/p' "$top/src/opcodes.cpp" >"$work/words"
 javap -c -p -constants -cp /usr/share/java/jasmin-sable.jar jasmin.ReservedWords 2>/dev/null |
-  sed -n 's/.*\/\/ String \([A-Za-z_.][A-Za-z_0-9.]*\)$/\1/p' >>"$work/words"
-: >"$work/report.other"
+  sed -n 's/.*\/\/ String \([A-Za-z_.][A-Za-z_0-9.]*\)$/\1/p' >>"$work/words" || true
+mkdir -p "$work/cause" "$work/report"
+export -f one_batch classify
+fast_jvm="-XX:TieredStopAtLevel=1 -XX:+UseSerialGC"
+export work corpus vorpex normalize attributes extended listing_words fast_jvm
+xargs -P "$jobs" -I{} bash -c 'one_batch "$1" && classify "$1"' _ {} <"$work/batches"
+elapsed=$(($(date +%s) - start))
+
 declare -A cause=()
-while IFS=$'\t' read -r b id name; do
-  j=$work/j/$b/$id.j
-  orig=$work/jp/$b/$id.orig
-  back=$work/jp/$b/$id.back
-  if [ -s "$work/j/$b/$id.err" ]; then
-    c=other
-    echo "$name: vorpex: $(head -n 1 "$work/j/$b/$id.err")" >>"$work/report.other"
-  elif [ ! -f "$back" ]; then
-    # The lines the assembler complained about (it may name the next one).
-    lines=$(sed -n "s/^$id\\.j:\\([0-9]*\\):.*/\\1/p" "$work/log/$b" | sort -un)
-    c=refused
-    for n in $lines; do
-      if sed -n "$((n > 1 ? n - 1 : 1)),${n}p" "$j" | tr ' \t' '\n\n' | sed 's/(.*//' |
-        grep -qxFf "$work/words"; then
-        c=keyword
-        break
-      fi
-    done
-    if [ "$c" = refused ]; then
-      echo "$name ($id): jasmin: $(grep -m1 "^$id\.j" "$work/log/$b" || echo "wrote no class")" >>"$work/report.other"
-    fi
-  elif grep -q '^[a-z ]*interface ' "$orig" &&
-    awk '/\);$|^static \{\};$/ { member = $0 }
-         /^Code:$/ && member != "static {};" { body = 1 }
-         END { exit !body }' "$orig"; then
-    c=interface
-  elif cmp -s "$orig" "$back" && { [ "$extended" -eq 0 ] || cmp -s "$orig.attr" "$back.attr"; }; then
-    c=identical
-  elif cmp -s "$orig" "$back"; then
-    # Only the carried attributes differ.
-    if grep -q '^; The assembler drops the annotations of a field with a constant value' "$j"; then
-      c=constant-annotations
-    elif grep -q '^; The assembler cannot write an EnclosingMethod outside a method' "$j"; then
-      c=enclosing-no-method
-    else
-      c=attributes
-      echo "$name ($id): attributes: $(diff "$orig.attr" "$back.attr" | grep -m2 '^[<>]' | tr '\n' ' ')" >>"$work/report.other"
-    fi
-  elif diff "$orig" "$back" | grep -q '^< @[0-9]*: invoke\(static\|special\) .*InterfaceMethod'; then
-    c=interface-call
-  else
-    c=other
-    echo "$name ($id): $(diff "$orig" "$back" | grep -m2 '^[<>]' | tr '\n' ' ')" >>"$work/report.other"
-  fi
+while read -r c; do
   cause[$c]=$((${cause[$c]:-0} + 1))
-done <"$work/rows"
+done < <(cat "$work"/cause/* 2>/dev/null)
+cat "$work"/report/* >"$work/report.other" 2>/dev/null || true
 
 identical=${cause[identical]:-0}
 echo "classes: $total  identical: $identical  not identical: $((total - identical))"
@@ -379,7 +399,7 @@ if [ "$extended" -eq 1 ]; then
       for (kind in have) printf "  %-38s %8d %8d\n", kind, have[kind], same[kind]
     }' | { IFS= read -r head; echo "$head"; sort; }
 fi
-echo "time: ${elapsed}s for listing, assembling and javap (-j $jobs, $batch per batch)"
+echo "time: ${elapsed}s for listing, assembling, javap and sorting (-j $jobs, $batch per batch)"
 echo "-d: $(wc -l <"$work/unended") Jasmin listings ended inside their last line (every listing must end it)"
 if [ -s "$work/dcheck" ]; then
   echo "-d listings that differ from standard output, and messages:"

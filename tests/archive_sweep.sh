@@ -3,12 +3,14 @@
 # straight from the archive and compares each entry's listing with the
 # listing of the same entry unpacked (unzip into a temporary directory):
 #
-#   archive_sweep.sh VORPEX [--every N] [ARCHIVE...]
+#   archive_sweep.sh VORPEX [--every N] [--corpus CACHE] [ARCHIVE...]
 #
 # Without ARCHIVE arguments: every distinct jar of /usr/share/java
 # (symbolic links resolved) and every jmod beside the JDK's javac. With
 # --every N only every N-th of them (sorted by name) is taken, for a
-# shorter run. For each archive, with the archive's name normalised out of
+# shorter run. With --corpus, the archives are the jars and jmods of a
+# cache made by tests/corpus_cache.sh, and their entries are taken from it
+# unpacked instead of unzipped here. For each archive, with the archive's name normalised out of
 # the header lines, standard output and exit status must be equal for
 #   VORPEX A.jar                 against the unpacked class entries in
 #                                central-directory order;
@@ -16,29 +18,41 @@
 #   VORPEX 'A.jar!/FOLDER/'      against the unpacked entries under the
 #                                folder of the first class entry;
 #   VORPEX 'A.jar!/ENTRY'        (".class" dropped) against that one entry.
-# Archives are checked in parallel (6 at a time). Prints one line per
+# Archives are checked in parallel ($VORPEX_JOBS at a time, else 6). Prints one line per
 # failure and a summary; exit status 1 if anything differs. Passes with a
 # message when unzip or every archive is missing.
 set -u
-[ $# -ge 1 ] || { echo "usage: $0 VORPEX [--every N] [ARCHIVE...]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 VORPEX [--every N] [--corpus CACHE] [ARCHIVE...]" >&2; exit 2; }
 vorpex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 every=1
-if [ "${1:-}" = --every ]; then every=$2; shift 2; fi
+corpus=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --every) every=$2; shift 2 ;;
+    --corpus) corpus=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 command -v unzip >/dev/null || { echo "unzip not installed: skipped"; exit 0; }
 
-# One archive; prints FAIL lines, nothing when all agree.
+# One archive (with the folder of its unpacked entries, when there is one);
+# prints FAIL lines, nothing when all agree.
 check() {
-  local vorpex=$1 archive=$2
+  local vorpex=$1 archive=$2 unpacked=${3:-}
   local w
   w=$(mktemp -d) || exit 1
   trap 'rm -rf "$w"' RETURN
   local ext=${archive##*.}
   ln -s "$archive" "$w/a.$ext"
-  mkdir "$w/x"
-  # A jmod's four-byte header makes unzip warn (status 1).
-  unzip -qq -o "$archive" -d "$w/x" 2>/dev/null
-  [ $? -le 1 ] || { echo "FAIL $archive: unzip"; return; }
+  if [ -n "$unpacked" ]; then
+    ln -s "$unpacked" "$w/x"
+  else
+    mkdir "$w/x"
+    # A jmod's four-byte header makes unzip warn (status 1).
+    unzip -qq -o "$archive" -d "$w/x" 2>/dev/null
+    [ $? -le 1 ] || { echo "FAIL $archive: unzip"; return; }
+  fi
   local entries=()
   mapfile -t entries < <(unzip -Z1 "$archive" 2>/dev/null | grep '\.class$')
   [ ${#entries[@]} -gt 0 ] || return
@@ -79,7 +93,17 @@ check() {
 export -f check
 
 archives=("$@")
-if [ ${#archives[@]} -eq 0 ]; then
+folders=()
+if [ -n "$corpus" ]; then
+  [ -f "$corpus/stamp" ] || { echo "no corpus cache at $corpus (tests/corpus_cache.sh makes it)" >&2; exit 2; }
+  corpus=$(cd "$corpus" && pwd)
+  for kind in jars jmods; do
+    while IFS=$'\t' read -r k name; do
+      archives+=("$name")
+      folders+=("$corpus/$kind/$k")
+    done <"$corpus/$kind.list"
+  done
+elif [ ${#archives[@]} -eq 0 ]; then
   for f in /usr/share/java/*.jar; do [ -e "$f" ] && readlink -f "$f"; done |
     sort -u >/tmp/archive_sweep.$$
   mapfile -t archives </tmp/archive_sweep.$$
@@ -90,13 +114,17 @@ if [ ${#archives[@]} -eq 0 ]; then
   fi
 fi
 picked=()
+args=()
 for i in "${!archives[@]}"; do
-  [ $((i % every)) -eq 0 ] && picked+=("${archives[$i]}")
+  if [ $((i % every)) -eq 0 ]; then
+    picked+=("${archives[$i]}")
+    args+=("${archives[$i]}" "${folders[$i]:-}")
+  fi
 done
 [ ${#picked[@]} -gt 0 ] || { echo "no archives: skipped"; exit 0; }
 
-failures=$(printf '%s\0' "${picked[@]}" |
-  xargs -0 -P 6 -n 1 bash -c 'check "$0" "$1"' "$vorpex")
+failures=$(printf '%s\0' "${args[@]}" |
+  xargs -0 -P "${VORPEX_JOBS:-6}" -n 2 bash -c 'check "$0" "$1" "$2"' "$vorpex")
 if [ -n "$failures" ]; then
   echo "$failures"
   echo "$(echo "$failures" | wc -l) failure(s) over ${#picked[@]} archives"

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Lists every class file inside the jars of the system's Java folder.
 #
-#   debian_corpus.sh VORPEX [--pooltags SCANNER] [--javap-every N] [JAVA_DIR]
+#   debian_corpus.sh VORPEX [--pooltags SCANNER] [--javap-every N] [--every N]
+#                    [--corpus CACHE] [JAVA_DIR]
 #
 # JAVA_DIR defaults to /usr/share/java. Each distinct jar (symbolic links
-# resolved) is unpacked to a temporary directory, and every .class in it is
+# resolved) is unpacked to a temporary directory (or, with --corpus, taken
+# from CACHE/jars as tests/corpus_cache.sh left it, the scanner from
+# CACHE/pooltags), every N-th class file (sorted by path; --every N,
+# default 1: all) is kept, and every one is
 # sorted by the tags of its constant pool with SCANNER (bench/pooltags.cpp,
 # compiled here with ${CXX:-c++} when --pooltags does not name it), which
 # does not depend on VORPEX, then listed by VORPEX in batches:
@@ -21,36 +25,53 @@
 #     class (N = 1, all of them, unless --javap-every says otherwise;
 #     0 turns it off); skipped when javap is not installed.
 # A batch with a failure is rerun one class at a time to name the class.
+# Batches run ${VORPEX_JOBS:-(the number of cores)} at a time.
 # Prints the counts and every failure; exit status 1 if there is any.
 # Without jars in JAVA_DIR the check passes with a message.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-  echo "usage: $0 VORPEX [--pooltags SCANNER] [--javap-every N] [JAVA_DIR]" >&2
+  echo "usage: $0 VORPEX [--pooltags SCANNER] [--javap-every N] [--every N] [--corpus CACHE] [JAVA_DIR]" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
 vorpex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 every=1
+sample=1
+cache=""
 java_dir=/usr/share/java
 scanner=""
 while [ $# -gt 0 ]; do
   case $1 in
     --pooltags) [ $# -ge 2 ] || usage; scanner=$2; shift 2 ;;
+    --every) [ $# -ge 2 ] || usage; sample=$2; shift 2 ;;
+    --corpus) [ $# -ge 2 ] || usage; cache=$2; shift 2 ;;
     --javap-every) [ $# -ge 2 ] || usage; every=$2; shift 2 ;;
     -*) usage ;;
     *) java_dir=$1; shift ;;
   esac
 done
+case $sample in '' | *[!0-9]* | 0) usage ;; esac
 [ -x "$vorpex" ] || { echo "not an executable: $vorpex" >&2; exit 2; }
+if [ -n "$cache" ]; then
+  [ -f "$cache/stamp" ] || { echo "no corpus cache at $cache (tests/corpus_cache.sh makes it)" >&2; exit 2; }
+  cache=$(cd "$cache" && pwd)
+  [ -n "$scanner" ] || scanner=$cache/pooltags
+fi
 command -v unzip >/dev/null || { echo "unzip is not installed: corpus check skipped"; exit 0; }
 
 jar_names=0
 declare -A seen=()
 jars=()
-if [ -d "$java_dir" ]; then
+if [ -n "$cache" ]; then
+  java_dir=$cache/jars.list
+  while IFS=$'\t' read -r k name; do
+    jar_names=$((jar_names + 1))
+    jars+=("$name")
+  done <"$cache/jars.list"
+elif [ -d "$java_dir" ]; then
   while IFS= read -r -d '' name; do
     jar_names=$((jar_names + 1))
     real=$(readlink -f "$name") || continue
@@ -86,7 +107,11 @@ scanner=$(cd "$(dirname "$scanner")" && pwd)/$(basename "$scanner")
 unpack_failures=0
 mkdir -p "$scratch/jars"
 i=0
+if [ -n "$cache" ]; then
+  awk -F'\t' -v d="$cache/jars" '{ printf "%s/%s/\t%s!/\n", d, $1, $2 }' "$cache/jars.list" >"$scratch/jar-names"
+fi
 for jar in "${jars[@]}"; do
+  [ -z "$cache" ] || break
   i=$((i + 1))
   printf '%s/\t%s!/\n' "$scratch/jars/$i" "$jar" >>"$scratch/jar-names"
   unzip -qq -o "$jar" '*.class' -d "$scratch/jars/$i" >/dev/null 2>&1
@@ -98,7 +123,8 @@ for jar in "${jars[@]}"; do
   fi
 done
 mkdir -p "$scratch/batches"
-find "$scratch/jars" -type f -name '*.class' | LC_ALL=C sort >"$scratch/all"
+find "${cache:-$scratch}/jars" -type f -name '*.class' | LC_ALL=C sort |
+  awk -v n="$sample" '(NR - 1) % n == 0' >"$scratch/all"
 classes=$(wc -l <"$scratch/all")
 (cd "$scratch/batches" && split -l 200 -a 4 "$scratch/all" b.)
 
@@ -198,7 +224,7 @@ batch() { # vorpex scanner crosscheck use_javap every batch
 }
 export -f batch
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VORPEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 find "$scratch/batches" -name 'b.*' ! -name '*.*.*' -print0 | LC_ALL=C sort -z |
   xargs -0 -P "$jobs" -I{} bash -c 'batch "$@"' _ "$vorpex" "$scanner" "$here/javap_crosscheck.sh" \
     "$use_javap" "$every" {}
@@ -217,6 +243,7 @@ failures=$(cat "$scratch"/batches/b.*.fail 2>/dev/null | grep -c '^FAIL')
 failures=$((failures + unpack_failures))
 
 echo "jars: ${#jars[@]} distinct files ($jar_names names under $java_dir)"
+[ "$sample" -eq 1 ] || echo "every $sample-th class file of the jars taken"
 echo "classes: $classes; classic-tag: $classic_count; later-tag: $later_count;" \
   "constant pool not readable: $broken"
 if [ "$use_javap" = true ]; then

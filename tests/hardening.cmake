@@ -15,5 +15,5 @@ if(NOT VORPEX_SANITIZE)
   # when its prefix goes.
   gtest_discover_tests(hardening_linear_tests DISCOVERY_TIMEOUT 120
     TEST_FILTER "-*DISABLED_*"
-    PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES LABELS unit COST 60 TIMEOUT 900 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

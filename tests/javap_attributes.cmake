@@ -1,7 +1,7 @@
 # The extended listing against javap -v -p, attribute by attribute: the
 # fixtures, every class of the jars under /usr/share/java and of the
-# run-time image of the JDK of javac on the PATH (extracted once into the
-# build tree). A sanitizer build compares every 25th class only.
+# run-time image of the JDK of javac on the PATH, from the corpus cache
+# (tests/CMakeLists.txt). A sanitizer build compares every 25th class only.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   if(VORPEX_SANITIZE)
@@ -12,8 +12,8 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME javap.attributes
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/javap_attributes.py
       $<TARGET_FILE:vorpex> ${PROJECT_SOURCE_DIR}/tests/fixtures
-      --java-dir /usr/share/java --jdk javac
-      --cache ${CMAKE_BINARY_DIR}/javap-attributes ${VORPEX_JAVAP_SAMPLE})
+      ${VORPEX_CORPUS_DIR}/jars --image ${VORPEX_CORPUS_DIR}/image
+      ${VORPEX_JAVAP_SAMPLE})
   set_tests_properties(javap.attributes PROPERTIES TIMEOUT 1500
-    SKIP_RETURN_CODE 77 LABELS corpus)
+    SKIP_RETURN_CODE 77 LABELS corpus COST 200)
 endif()

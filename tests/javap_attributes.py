@@ -1101,7 +1101,7 @@ def main(argv):
     dirs = []
     java_dir = jdk = cache = None
     every, batch = 1, 400
-    jobs = max(2, min(12, os.cpu_count() or 2))
+    jobs = int(os.environ.get('VORPEX_JOBS') or 0) or max(2, min(12, os.cpu_count() or 2))
     args = argv[2:]
     while args:
         a = args.pop(0)

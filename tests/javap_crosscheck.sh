@@ -181,7 +181,10 @@ check_batch() { # files...
   mkdir -p "$dir/v" "$dir/j"
   "$vorpex" -- "$@" >"$dir/v.txt" 2>"$dir/v.err"
   local vrc=$?
-  javap -J-Duser.language=en -J-Duser.country=US -c -p "$@" >"$dir/j.txt" 2>"$dir/j.err"
+  # A short-lived JVM: the quick compiler and the serial collector cost a
+  # third of the processor time of the defaults, for the same text.
+  javap -J-Duser.language=en -J-Duser.country=US -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC \
+    -c -p "$@" >"$dir/j.txt" 2>"$dir/j.err"
   local jrc=$?
   if [ "$vrc" -ne 0 ] || [ -s "$dir/v.err" ] ||
      [ "$(grep -c '^--------- VORPEX (' "$dir/v.txt")" -ne $# ]; then

@@ -10,6 +10,9 @@
 #     --cache DIR         keep the extracted JDK image in DIR/image and reuse
 #                         it while the image file is unchanged (otherwise it
 #                         is extracted to a temporary folder every run)
+#     --corpus CACHE      the jars and the image as tests/corpus_cache.sh
+#                         left them in CACHE (jars/, image/), and its
+#                         scanner; --java-dir, --jdk and --cache are unused
 #     --java-dir DIR      the jars (default /usr/share/java; "" for none)
 #     --jdk JAVA_HOME     the JDK whose lib/modules is read (default: the one
 #                         of javac on the PATH; "" for none)
@@ -19,7 +22,7 @@
 #                         only the classic tags instead, to try the checks
 #                         on a vorpex that reads no later class
 #     --no-javap          leave out the javap cross-check
-#     -P JOBS             parallel batches (default 8)
+#     -P JOBS             parallel batches (default $VORPEX_JOBS, else 8)
 #
 # The classes are sorted by bench/pooltags.cpp (not by VORPEX), and every
 # chosen class is checked in batches of 200:
@@ -38,7 +41,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-  sed -n '7,22p' "$0" >&2
+  sed -n '7,25p' "$0" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
@@ -51,11 +54,13 @@ jdk="(javac)"
 every=1
 kind=later
 use_javap=true
-jobs=8
+jobs=${VORPEX_JOBS:-8}
+corpus=""
 while [ $# -gt 0 ]; do
   case $1 in
     --pooltags) [ $# -ge 2 ] || usage; scanner=$2; shift 2 ;;
     --cache) [ $# -ge 2 ] || usage; cache=$2; shift 2 ;;
+    --corpus) [ $# -ge 2 ] || usage; corpus=$2; shift 2 ;;
     --java-dir) [ $# -ge 2 ] || usage; java_dir=$2; shift 2 ;;
     --jdk) [ $# -ge 2 ] || usage; jdk=$2; shift 2 ;;
     --every) [ $# -ge 2 ] || usage; every=$2; shift 2 ;;
@@ -68,6 +73,13 @@ done
 case $kind in later | classic) ;; *) usage ;; esac
 case $every in '' | *[!0-9]* | 0) usage ;; esac
 [ -x "$vorpex" ] || { echo "not an executable: $vorpex" >&2; exit 2; }
+if [ -n "$corpus" ]; then
+  [ -f "$corpus/stamp" ] || { echo "no corpus cache at $corpus (tests/corpus_cache.sh makes it)" >&2; exit 2; }
+  corpus=$(cd "$corpus" && pwd)
+  [ -n "$scanner" ] || scanner=$corpus/pooltags
+  java_dir=""
+  jdk=""
+fi
 if [ "$use_javap" = true ] && ! command -v javap >/dev/null 2>&1; then
   echo "javap not installed: cross-check left out"
   use_javap=false
@@ -101,6 +113,14 @@ if [ -n "$java_dir" ] && [ -d "$java_dir" ] && command -v unzip >/dev/null; then
       failures=$((failures + 1))
     fi
   done < <(find "$java_dir" -name '*.jar' -print0 | xargs -0 -r readlink -fz | sort -zu)
+fi
+
+jar_root=$scratch/jars
+if [ -n "$corpus" ]; then
+  jar_root=$corpus/jars
+  njars=$(wc -l <"$corpus/jars.list")
+  awk -F'\t' -v d="$jar_root" '{ printf "%s/%s/\t%s!/\n", d, $1, $2 }' "$corpus/jars.list" >>"$scratch/names"
+  java_dir="$corpus/jars.list"
 fi
 
 # The JDK image, extracted once per image file when --cache is given.
@@ -140,10 +160,15 @@ if [ -n "$jdk" ]; then
     [ -n "$image" ] && printf '%s/\tjrt:/\n' "$image" >>"$scratch/names"
   fi
 fi
+if [ -n "$corpus" ] && [ -d "$corpus/image" ]; then
+  image=$corpus/image
+  jdk="$corpus/image"
+  printf '%s/\tjrt:/\n' "$image" >>"$scratch/names"
+fi
 
 # Every class file, sorted by its pool tags; the chosen kind, sampled.
 {
-  [ -d "$scratch/jars" ] && find "$scratch/jars" -type f -name '*.class'
+  [ -d "$jar_root" ] && find "$jar_root" -type f -name '*.class'
   [ -n "$image" ] && find "$image" -type f -name '*.class'
 } | LC_ALL=C sort >"$scratch/all"
 tr '\n' '\0' <"$scratch/all" | xargs -0 -r "$scanner" >"$scratch/scan"
@@ -154,7 +179,7 @@ chosen=$(wc -l <"$scratch/chosen")
 jar_counts=""
 img_counts=""
 for v in classic later unreadable; do
-  [ "$njars" -gt 0 ] && jar_counts="$jar_counts${jar_counts:+, }$(count $v "$scratch/jars/") $v"
+  [ "$njars" -gt 0 ] && jar_counts="$jar_counts${jar_counts:+, }$(count $v "$jar_root/") $v"
   [ -n "$image" ] && img_counts="$img_counts${img_counts:+, }$(count $v "$image/") $v"
 done
 echo "jars: $njars distinct files under ${java_dir:-(none)}: ${jar_counts:-none}"

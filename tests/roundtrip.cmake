@@ -2,14 +2,17 @@
 # assembler and run again (tests/roundtrip/run.sh explains the comparison).
 add_test(NAME roundtrip
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/roundtrip/run.sh $<TARGET_FILE:vorpex>)
-set_tests_properties(roundtrip PROPERTIES TIMEOUT 600)
+set_tests_properties(roundtrip PROPERTIES TIMEOUT 600 LABELS roundtrip COST 100)
 
-# Every classic class of the system's jars through the same round trip,
-# compared with javap; only the assembler's own limits may remain
-# (bench/roundtrip_corpus.sh counts them by cause). About two minutes.
+# Every classic class of the system's jars (the corpus cache's classic/; a
+# sample under the sanitizers) through the same round trip, compared with
+# javap; only the assembler's own limits may remain (bench/roundtrip_corpus.sh
+# counts them by cause).
 add_test(NAME roundtrip.corpus
          COMMAND bash ${PROJECT_SOURCE_DIR}/bench/roundtrip_corpus.sh
-                 -b $<TARGET_FILE:vorpex> -c ${CMAKE_BINARY_DIR}/roundtrip-corpus)
+                 -b $<TARGET_FILE:vorpex> -c ${VORPEX_CORPUS_DIR}/classic -e ${VORPEX_CORPUS_EVERY})
+# The longest test: first in line.
+set_tests_properties(roundtrip.corpus PROPERTIES COST 300)
 set_tests_properties(roundtrip.corpus PROPERTIES TIMEOUT 1200 LABELS corpus)
 
 # The same with the extended listing (-x): the programs of
@@ -18,12 +21,11 @@ set_tests_properties(roundtrip.corpus PROPERTIES TIMEOUT 1200 LABELS corpus)
 # classes.
 add_test(NAME roundtrip.extended
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/roundtrip/run.sh -x $<TARGET_FILE:vorpex>)
-set_tests_properties(roundtrip.extended PROPERTIES TIMEOUT 600)
+set_tests_properties(roundtrip.extended PROPERTIES TIMEOUT 600 LABELS roundtrip COST 100)
 
 # The corpus through the extended listing, the carried attributes compared
-# too (counted per kind). A corpus folder of its own, so that both corpus
-# tests may run at once.
+# too (counted per kind), from the same cache.
 add_test(NAME roundtrip.corpus.extended
          COMMAND bash ${PROJECT_SOURCE_DIR}/bench/roundtrip_corpus.sh -x
-                 -b $<TARGET_FILE:vorpex> -c ${CMAKE_BINARY_DIR}/roundtrip-corpus-x)
-set_tests_properties(roundtrip.corpus.extended PROPERTIES TIMEOUT 1800 LABELS corpus)
+                 -b $<TARGET_FILE:vorpex> -c ${VORPEX_CORPUS_DIR}/classic -e ${VORPEX_CORPUS_EVERY})
+set_tests_properties(roundtrip.corpus.extended PROPERTIES TIMEOUT 1800 LABELS corpus COST 300)

@@ -80,6 +80,9 @@ trap 'rm -rf "$work"' EXIT
 # Both runs and both javap passes see the same locale and JVM settings.
 export LC_ALL=C.UTF-8
 unset JAVA_TOOL_OPTIONS _JAVA_OPTIONS JDK_JAVA_OPTIONS
+# Short JVM runs: the quick compiler and the serial collector cost half the
+# processor time of the defaults and change nothing these runs print.
+quick=(-XX:TieredStopAtLevel=1 -XX:+UseSerialGC)
 
 # javap over every class of a folder, in name order, reduced for comparison.
 javap_of() { # folder
@@ -87,7 +90,7 @@ javap_of() { # folder
     classes=$(cd "$1" && find . -name '*.class' | sed 's|^\./||' | LC_ALL=C sort)
     [ -n "$classes" ] || return 1
     # shellcheck disable=SC2086  # class file names hold no blanks
-    (cd "$1" && javap -c -p -s -l -constants $classes) | drop_type_tables | awk -f "$here/javap-normalize.awk"
+    (cd "$1" && javap "${quick[@]/#/-J}" -c -p -s -l -constants $classes) | drop_type_tables | awk -f "$here/javap-normalize.awk"
 }
 
 # The extended listing writes local-variable type tables as comments only.
@@ -137,14 +140,14 @@ roundtrip() { # name
         echo "no program $name.java"
         return 1
     fi
-    if ! javac --release 8 -g -nowarn -Xlint:-options -d "$orig" "$src" >"$d/javac.log" 2>&1; then
+    if ! javac "${quick[@]/#/-J}" --release 8 -g -nowarn -Xlint:-options -d "$orig" "$src" >"$d/javac.log" 2>&1; then
         echo "javac failed:"
         cat "$d/javac.log"
         return 1
     fi
 
     local expected_rc=0 actual_rc=0
-    java -cp "$orig" "$name" >"$d/expected.txt" 2>&1 || expected_rc=$?
+    java "${quick[@]}" -cp "$orig" "$name" >"$d/expected.txt" 2>&1 || expected_rc=$?
 
     local rel base
     local classes=()
@@ -187,7 +190,7 @@ roundtrip() { # name
         return 1
     fi
 
-    java -cp "$out" "$name" >"$d/actual.txt" 2>&1 || actual_rc=$?
+    java "${quick[@]}" -cp "$out" "$name" >"$d/actual.txt" 2>&1 || actual_rc=$?
     if [ "$expected_rc" -ne "$actual_rc" ] || ! cmp -s "$d/expected.txt" "$d/actual.txt"; then
         echo "the reassembled program behaves differently" \
              "(exit status $expected_rc originally, $actual_rc reassembled):"
