@@ -7,10 +7,11 @@
 #   run_all.sh [JOBS]
 #
 # JOBS (default: the number of cores) is split between the two builds,
-# which are built and tested side by side, each with its half for the
-# compiler and for ctest -j (below 4 jobs one build after the other, each
-# with all of them); a corpus check counts as half of its build's share
-# (all of it below 4). Meanwhile the corpus cache (tests/corpus_cache.sh,
+# which are built side by side, each with its half for the compiler; the
+# sanitizer build's tests keep to its half, the release build's tests (the
+# whole corpus, the longest part) may use all JOBS, and a corpus check
+# counts as a third of its ctest -j, plus one (below 4 jobs one build after
+# the other, each with all of them, a corpus check counting as all). Meanwhile the corpus cache (tests/corpus_cache.sh,
 # build/corpus) is prepared once for both: the release build checks the
 # whole corpus, the sanitizer build a sample. Logs:
 # build/NAME.{configure,build,ctest}.log.
@@ -100,9 +101,9 @@ progress() {
 # run_build NAME SHARE CMAKE-ARGUMENTS...: configure, build, test; the
 # counts go to build/NAME.tally as "passed failed skipped".
 run_build() {
-  local name=$1 share=$2
-  shift 2
-  local dir="$top/build/$name" t0 t1 ctest_jobs=$share corpus_jobs=$((share >= 4 ? share / 2 : share))
+  local name=$1 share=$2 ctest_jobs=$3
+  shift 3
+  local dir="$top/build/$name" t0 t1 corpus_jobs=$((ctest_jobs >= 4 ? ctest_jobs / 3 + 1 : ctest_jobs))
   mkdir -p "$dir"
   t0=$(date +%s)
   say "$name: build started (-j $share)"
@@ -163,14 +164,16 @@ release_args=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPE
 sanitize_args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON
   -DVORPEX_FUZZ=ON -DVORPEX_TESTS=ON)
 if [ "$jobs" -ge 4 ]; then
-  run_build release "$release_share" "${release_args[@]}" &
+  # The release build's corpus checks are the suite's long tail, and they
+  # go on after the sanitizer build is done: its tests may take every core.
+  run_build release "$release_share" "$jobs" "${release_args[@]}" &
   release_pid=$!
-  run_build sanitize "$sanitize_share" "${sanitize_args[@]}" &
+  run_build sanitize "$sanitize_share" "$sanitize_share" "${sanitize_args[@]}" &
   sanitize_pid=$!
   wait "$release_pid" "$sanitize_pid"
 else
-  run_build release "$jobs" "${release_args[@]}"
-  run_build sanitize "$jobs" "${sanitize_args[@]}"
+  run_build release "$jobs" "$jobs" "${release_args[@]}"
+  run_build sanitize "$jobs" "$jobs" "${sanitize_args[@]}"
 fi
 wait "$cache_pid" 2>/dev/null
 
