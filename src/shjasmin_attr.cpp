@@ -342,30 +342,16 @@ void showAnnotationDefault(ClassFile *cf, const AttributeInfo *a) {
 // ---------------------------------------------------------------------------
 // InnerClasses.
 
-struct FlagWord {
-  uint16_t bit;
-  const char *word;
-};
-// The inner-class flags the assembler has words for.
-constexpr FlagWord inner_class_words[] = {
-    {0x0001, "public"},   {0x0002, "private"},    {0x0004, "protected"},
-    {0x0008, "static"},   {0x0010, "final"},      {0x0200, "interface"},
-    {0x0400, "abstract"}, {0x2000, "annotation"}, {0x4000, "enum"},
-};
-constexpr uint16_t innerClassWordBits() {
-  uint16_t bits = 0;
-  for (const FlagWord &w : inner_class_words)
-    bits = static_cast<uint16_t>(bits | w.bit);
-  return bits;
-}
-static_assert(innerClassWordBits() == 0x661F, "the inner-class words");
+// The inner-class flags the assembler has words for: the words of the
+// default listing's table (showFlagWords) but 0x1000 synthetic.
+constexpr uint16_t inner_class_word_bits = 0x661F;
 
 void showInnerClasses(ClassFile *cf, const AttributeInfo *a) {
   const ExtendedAttribute *x = a->x;
   for (uint16_t i = 0; i < x->count; i++) {
     const InnerClassEntry *e = &x->inner_classes[i];
     uint16_t lost = static_cast<uint16_t>(e->inner_class_access_flags &
-                                          ~innerClassWordBits());
+                                          ~inner_class_word_bits);
     if (lost != 0) {
       out_str("; the assembler has no word for the flags 0x");
       out_hex4(lost);
@@ -390,11 +376,8 @@ void showInnerClasses(ClassFile *cf, const AttributeInfo *a) {
       showQuotedUtf8(cf, e->inner_name_index);
     else
       out_str("\"null\"");
-    for (const FlagWord &w : inner_class_words)
-      if (e->inner_class_access_flags & w.bit) {
-        out_char(' ');
-        out_str(w.word);
-      }
+    showFlagWords(e->inner_class_access_flags & inner_class_word_bits,
+                  FLAGS_INNER_CLASS);
     out_str(" .end .inner_class_spec_attr\n");
   }
   out_str(".end .inner_class_attr\n");
