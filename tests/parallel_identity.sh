@@ -16,8 +16,10 @@
 #   hostile  made here: the repository's fixtures and fuzz seeds and
 #            regressions, truncated and mutated copies of fixture classes,
 #            a jar of all of those (stored and deflated entries, one with a
-#            damaged deflate stream, control bytes in a name, a duplicate),
-#            the repository's fuzz archives cut short, a folder named like a
+#            damaged deflate stream, one with a damaged local header,
+#            control bytes in a name, a duplicate) and a copy whose
+#            directory puts an entry outside the file, the repository's
+#            fuzz archives whole and cut short, a folder named like a
 #            class, missing files and archive entries, and names with
 #            control bytes, mixed so that listings and errors interleave
 # With --every N only every N-th jar, jmod and later class is taken (a
@@ -380,9 +382,19 @@ with open(out, "r+b") as f:
     n, m = int.from_bytes(f.read(2), "little"), int.from_bytes(f.read(2), "little")
     f.seek(info.header_offset + 30 + n + m + info.compress_size // 2)
     f.write(b"\xff\xff\xff\xff")
+# The local header of an entry a third down damaged.
+data = bytearray(open(out, "rb").read())
+at = [i for i in range(len(data) - 4) if data[i:i + 4] == b"PK\x03\x04"]
+data[at[len(at) // 3] + 1] = 0x4a
+open(out, "wb").write(data)
+# A copy whose directory puts an entry two thirds down outside the file.
+at = [i for i in range(len(data) - 4) if data[i:i + 4] == b"PK\x01\x02"]
+k = at[len(at) * 2 // 3]
+data[k + 42:k + 46] = (len(data) + 1000).to_bytes(4, "little")
+open(os.path.join(os.path.dirname(out), "outside.jar"), "wb").write(data)
 EOF
   [ -f "$h/hostile.jar" ] && archives+=("$h/hostile.jar" "$h/hostile.jar!/h/000/" "$h/hostile.jar!/h/nope" \
-    "$h/hostile.jar!/h/broken")
+    "$h/hostile.jar!/h/broken" "$h/outside.jar")
 else
   echo "hostile: python3 not installed: the hostile jar is left out"
 fi
