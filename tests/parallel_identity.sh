@@ -39,11 +39,15 @@
 #   >f 2>&1        both streams into one file: their interleaving compared
 #   >/dev/full     standard error and status compared
 #   -e /dev/full   a log that cannot be written
-#   | head -c 1000 the reader gone after 1000 bytes, SIGPIPE at its default
-#                  disposition (status 141), and with SIGPIPE ignored (the
-#                  write error, status 2): standard error and status
-#                  compared; only on the jars and jmods, whose listings fill
-#                  any pipe and whose runs write nothing else before
+#   | (reader gone) with -v, into a pipe whose reader is gone before the
+#                  run starts, SIGPIPE at its default disposition (status
+#                  141) and ignored (the write error, status 2): standard
+#                  error and status compared
+#   | head -c 1000 the reader gone after 1000 bytes, the same two ways on
+#                  the jars, the first on the jmods: inputs whose listings
+#                  fill any pipe and whose runs write nothing else to
+#                  standard error before, so that where the reader goes
+#                  does not matter
 #   - <JAR         the largest jar on standard input
 # Standard input runs on one thread whatever -j says: the comparison holds
 # all the same.
@@ -129,6 +133,8 @@ run() {
     full) redirect='>/dev/full 2>stderr' ;;
     pipe) redirect='2>stderr | head -c 1000 >/dev/null (SIGPIPE at its default)' ;;
     epipe) redirect='2>stderr | head -c 1000 >/dev/null (SIGPIPE ignored)' ;;
+    gone) redirect='2>stderr >PIPE (its reader gone before the start, SIGPIPE at its default)' ;;
+    egone) redirect='2>stderr >PIPE (its reader gone before the start, SIGPIPE ignored)' ;;
     stdin) cmd=("$vorpex" "${jw[@]}" "$@" -); redirect="<$(printf '%q' "$stdin_file") >stdout 2>stderr" ;;
   esac
   printf 'cd %q && %s%s\n' "$scratch/cwd" "$(printf '%q ' "${cmd[@]}")" "$redirect" >"$dir/command"
@@ -141,6 +147,14 @@ run() {
       [ "$mode" = epipe ] && how=--ignore-signal=PIPE
       env "$how" "${cmd[@]}" 2>"$dir/stderr" | head -c 1000 >/dev/null
       rc=${PIPESTATUS[0]} ;;
+    gone | egone)
+      local how=--default-signal=PIPE fd
+      [ "$mode" = egone ] && how=--ignore-signal=PIPE
+      exec {fd}> >(:)
+      wait $! # the reader is gone
+      env "$how" "${cmd[@]}" 1>&"$fd" 2>"$dir/stderr"
+      rc=$?
+      exec {fd}>&- ;;
     stdin) "${cmd[@]}" <"$stdin_file" >"$dir/stdout" 2>"$dir/stderr"; rc=$? ;;
   esac
   cd "$scratch" || exit 2
@@ -221,9 +235,9 @@ check() {
     failed=1
   fi
   if [ -z "$bad" ]; then
-    printf '%-8s %-32s %6s s  ok\n' "$name" "$label" "$(seconds "$t0" "$(now)")"
+    printf '%-8s %-36s %6s s  ok\n' "$name" "$label" "$(seconds "$t0" "$(now)")"
   else
-    printf '%-8s %-32s %6s s  DIFFERENT\n' "$name" "$label" "$(seconds "$t0" "$(now)")"
+    printf '%-8s %-36s %6s s  DIFFERENT\n' "$name" "$label" "$(seconds "$t0" "$(now)")"
     printf '%s' "$bad"
   fi
 }
@@ -245,7 +259,9 @@ sets_listing=$'default\tstd\t
 >f 2>&1\tmerged\t
 -v -o jasmin >f 2>&1\tmerged\t-v -o jasmin
 >/dev/full\tfull\t
--v -e /dev/full\tstd\t-v -e /dev/full'
+-v -e /dev/full\tstd\t-v -e /dev/full
+-v | (reader gone)\tgone\t-v
+-v | (reader gone, SIGPIPE ignored)\tegone\t-v'
 sets_pipe=$'| head -c 1000\tpipe\t
 | head -c 1000, SIGPIPE ignored\tepipe\t'
 sets_jmods=$'-v -d out\tstd\t-v -d out
