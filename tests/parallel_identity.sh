@@ -35,7 +35,8 @@
 # log), the default listing and -v into one file, /dev/full and a closed
 # pipe. Besides the listings and -v, -e LOG, -e +LOG (appended to a log an
 # earlier run left; the log's time line is left out of the comparison) and
-# -d DIR (default and Jasmin), the runs of a set may go
+# -d DIR (the default listing, and the Jasmin listing with -v), the runs of
+# a set may go
 #   >f 2>&1        both streams into one file: their interleaving compared
 #   >/dev/full     standard error and status compared
 #   -e /dev/full   a log that cannot be written
@@ -255,7 +256,7 @@ sets_listing=$'default\tstd\t
 -e log\tstd\t-e log
 -e +log\tstd\t-e +log
 -d out\tstd\t-d out
--o jasmin -d out\tstd\t-o jasmin -d out
+-v -o jasmin -d out\tstd\t-v -o jasmin -d out
 >f 2>&1\tmerged\t
 -v -o jasmin >f 2>&1\tmerged\t-v -o jasmin
 >/dev/full\tfull\t
