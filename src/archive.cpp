@@ -503,9 +503,7 @@ static int inflateEntry(const ArchiveSource &src, const ArchiveEntry &e,
   return rc;
 }
 
-int extractArchiveEntry(Archive *a, const ArchiveEntry &e,
-                        std::vector<uint8_t> *out) {
-  out->clear();
+int claimArchiveEntry(Archive *a, const ArchiveEntry &e) {
   if (e.fault != ARC_NONE)
     return e.fault;
   if (e.method == METHOD_STORED && e.compressed_size != e.size)
@@ -516,21 +514,34 @@ int extractArchiveEntry(Archive *a, const ArchiveEntry &e,
   if (e.size > a->budget_left)
     return ARC_BUDGET;
   a->budget_left -= e.size;
+  return ARC_NONE;
+}
+
+int readArchiveEntry(const ArchiveSource &src, const ArchiveEntry &e,
+                     std::vector<uint8_t> *out) {
+  out->clear();
   try {
     out->resize(static_cast<size_t>(e.size));
   } catch (const std::bad_alloc &) {
     return ARC_NO_MEMORY;
   }
   int rc = e.method == METHOD_STORED
-               ? readArchiveSource(a->source, e.data_offset, out->data(),
-                                   out->size())
-               : inflateEntry(a->source, e, out->data());
+               ? readArchiveSource(src, e.data_offset, out->data(), out->size())
+               : inflateEntry(src, e, out->data());
   if (rc == ARC_NONE && crc32(crc32(0, Z_NULL, 0), out->data(),
                               static_cast<uInt>(e.size)) != e.crc)
     rc = ARC_CRC_MISMATCH;
   if (rc != ARC_NONE)
     *out = std::vector<uint8_t>();
   return rc;
+}
+
+int extractArchiveEntry(Archive *a, const ArchiveEntry &e,
+                        std::vector<uint8_t> *out) {
+  out->clear();
+  if (int rc = claimArchiveEntry(a, e); rc != ARC_NONE)
+    return rc;
+  return readArchiveEntry(a->source, e, out);
 }
 
 // ---------------------------------------------------------------------------
