@@ -215,11 +215,22 @@ bool out_at_line_start(const Output *o) {
 }
 
 void out_bytes_slow(Output *o, const char *text, size_t n) {
-  // What fits fills the buffer, which is written out when it is full.
+  // What fits fills the buffer, which is written out when it is full; a
+  // whole buffer's worth at the buffer's start goes out as it stands, in
+  // the same writes.
   for (;;) {
     size_t room = static_cast<size_t>(o->buffer + OUT_SIZE - o->next);
     if (n < room)
       break;
+    if (room == OUT_SIZE && o->memory == nullptr) {
+      out_write(o, text, OUT_SIZE);
+      o->resets++;
+      text += OUT_SIZE;
+      n -= OUT_SIZE;
+      if (n == 0)
+        return;
+      continue;
+    }
     memcpy(o->next, text, room);
     o->next += room;
     text += room;

@@ -371,7 +371,7 @@ struct Slot {
   JobResult result;
   std::string text;
   std::vector<OutputNote> notes;
-  bool done = false; // a job's record is complete (guarded by the mutex)
+  struct Batch *batch = nullptr; // a job's batch
   // The loop's record: a descriptor to close and report once every job
   // reading it is out, and what those jobs read.
   int close_fd = -1;
@@ -379,52 +379,93 @@ struct Slot {
   std::shared_ptr<void> hold;
 };
 
+// Jobs go to the workers in batches of consecutive jobs, so that a wake-up
+// and a completion serve many small classes: a batch is closed at
+// BATCH_JOBS jobs or BATCH_BYTES of input.
+struct Batch {
+  std::vector<Slot *> jobs;
+  size_t bytes = 0;
+  bool done = false; // every job listed (guarded by the mutex)
+};
+constexpr size_t BATCH_JOBS = 16;
+constexpr size_t BATCH_BYTES = 64 * 1024;
+
 struct Sequencer {
   unsigned workers = 0; // asked for; 0: everything runs directly
   std::vector<std::thread> threads;
   std::mutex mutex;
   std::condition_variable work_ready, job_done;
-  std::deque<Slot *> queue; // jobs not yet taken by a worker
+  std::deque<Batch *> queue; // batches not yet taken by a worker
+  std::deque<std::unique_ptr<Batch>> batches; // not yet handed on
+  Batch *open_batch = nullptr;                // still taking jobs
   bool stop = false;
   bool cancel = false; // output lost: jobs still queued are not listed
+  // Wake-ups only for a thread that waits: workers without a job, and the
+  // main thread for the front job.
+  unsigned idle = 0;
+  bool main_waiting = false;
   std::deque<std::unique_ptr<Slot>> slots; // run order, not yet handed on
-  size_t jobs_out = 0;                     // jobs among slots
+  size_t batches_out = 0;                  // batches queued or being listed
   Listing recorder;                        // the loop's messages
   bool recorder_open = false;
 };
 static Sequencer seq;
 
-// The most jobs in flight or waiting to be handed on, per worker.
-constexpr size_t JOBS_PER_WORKER = 4;
+// The most batches in flight or waiting to be handed on, per worker.
+constexpr size_t BATCHES_PER_WORKER = 4;
 
 static void workerMain(Listing *lc) {
   std::vector<uint8_t> scratch;
   for (;;) {
-    Slot *slot;
+    Batch *batch;
     bool skip;
     {
       std::unique_lock<std::mutex> lock(seq.mutex);
+      seq.idle++;
       seq.work_ready.wait(lock, [] { return seq.stop || !seq.queue.empty(); });
+      seq.idle--;
       if (seq.queue.empty())
         break;
-      slot = seq.queue.front();
+      batch = seq.queue.front();
       seq.queue.pop_front();
       skip = seq.cancel;
     }
-    if (!skip) {
+    for (Slot *slot : batch->jobs) {
+      if (skip)
+        break;
       out_to_memory(&lc->out, &slot->text, &slot->notes);
       runJob(lc, slot->job, &scratch, &slot->result, false);
       (void)out_flush(&lc->out);
       out_to_memory(&lc->out, nullptr);
     }
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(seq.mutex);
-      slot->done = true;
+      batch->done = true;
+      wake = seq.main_waiting;
     }
-    seq.job_done.notify_all();
+    if (wake)
+      seq.job_done.notify_one();
   }
   listingClose(lc);
   delete lc;
+}
+
+// The open batch handed to the workers.
+static void queueBatch() {
+  Batch *b = seq.open_batch;
+  if (b == nullptr)
+    return;
+  seq.open_batch = nullptr;
+  seq.batches_out++;
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(seq.mutex);
+    seq.queue.push_back(b);
+    wake = seq.idle != 0;
+  }
+  if (wake)
+    seq.work_ready.notify_one();
 }
 
 // The loop's own record: a new one after every job.
@@ -508,16 +549,27 @@ static void handOnReady(bool wait, bool all) {
       if (seq.slots.size() == 1)
         out_to_memory(&seq.recorder.out, nullptr);
     } else {
-      std::unique_lock<std::mutex> lock(seq.mutex);
-      if (!front->done) {
+      Batch *b = front->batch;
+      if (b == seq.open_batch) {
         if (!wait && !all)
           return;
-        seq.job_done.wait(lock, [front] { return front->done; });
+        queueBatch();
+      }
+      std::unique_lock<std::mutex> lock(seq.mutex);
+      if (!b->done) {
+        if (!wait && !all)
+          return;
+        seq.main_waiting = true;
+        seq.job_done.wait(lock, [b] { return b->done; });
+        seq.main_waiting = false;
       }
     }
     handOn(*front);
-    if (front->is_job)
-      seq.jobs_out--;
+    // A batch is handed on with its last job.
+    if (front->is_job && front == front->batch->jobs.back()) {
+      seq.batches_out--;
+      seq.batches.pop_front();
+    }
     seq.slots.pop_front();
     wait = false;
     if (run.output_lost) {
@@ -571,15 +623,23 @@ static void submit(Job &&job) {
   Slot *s = slot.get();
   out_to_memory(&seq.recorder.out, nullptr);
   seq.slots.push_back(std::move(slot));
-  seq.jobs_out++;
-  {
-    std::lock_guard<std::mutex> lock(seq.mutex);
-    seq.queue.push_back(s);
+  if (seq.open_batch == nullptr) {
+    seq.batches.push_back(std::make_unique<Batch>());
+    seq.open_batch = seq.batches.back().get();
   }
-  seq.work_ready.notify_one();
+  Batch *b = seq.open_batch;
+  s->batch = b;
+  b->jobs.push_back(s);
+  b->bytes += s->job.size;
+#ifdef VORPEX_HAVE_ZLIB
+  if (s->job.entry != nullptr)
+    b->bytes += s->job.entry->size;
+#endif
+  if (b->jobs.size() >= BATCH_JOBS || b->bytes >= BATCH_BYTES)
+    queueBatch();
   openRecord();
   handOnReady(false, false);
-  while (seq.jobs_out >= JOBS_PER_WORKER * seq.threads.size())
+  while (seq.batches_out >= BATCHES_PER_WORKER * seq.threads.size())
     handOnReady(true, false);
 }
 
