@@ -7,6 +7,7 @@
 #include "archname.h"
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -171,8 +172,9 @@ static void reportNamed(Output *o, bool *failed, const char *text,
   diag(o, "Vorpex: Error: %s \"%s\"\n", text, shownText(name, false).c_str());
   *failed = true;
 }
+static bool *loopFailed();
 static void reportNamed(const char *text, const std::string &name) {
-  reportNamed(run.diags, &run.failed, text, name);
+  reportNamed(run.diags, loopFailed(), text, name);
 }
 
 // The name of the class in cf (raw), empty when there is none.
@@ -358,20 +360,22 @@ static void runJob(Listing *lc, const Job &job, std::vector<uint8_t> *scratch,
 // -j: the sequencer. The file loop hands every class to it as a job, in
 // run order, and writes its own messages into the record it keeps
 // between jobs. Workers list the jobs, each into its own text and notes
-// (its diagnostics, with the place in the text they follow); the main
+// (its diagnostics, with the place in the text they follow); the writer
 // thread hands the records on strictly in run order, replaying the text
 // and the notes through standard output's own buffer, so that the bytes,
 // the writes and the place of every message are those of one thread.
+// From the first job on, the run's account (RunState but lc's input
+// buffer) belongs to the writer; the loop marks its own failures in its
+// record and learns of a lost output from `lost`.
 
 // One record in run order: a job's, or the file loop's messages between
 // two jobs (with what is to be done once the jobs before it are out).
 struct Slot {
   bool is_job = false;
   Job job;
-  JobResult result;
+  JobResult result; // the loop's record: result.failed only
   std::string text;
   std::vector<OutputNote> notes;
-  struct Batch *batch = nullptr; // a job's batch
   // The loop's record: a descriptor to close and report once every job
   // reading it is out, and what those jobs read.
   int close_fd = -1;
@@ -379,40 +383,44 @@ struct Slot {
   std::shared_ptr<void> hold;
 };
 
-// Jobs go to the workers in batches of consecutive jobs, so that a wake-up
-// and a completion serve many small classes: a batch is closed at
-// BATCH_JOBS jobs or BATCH_BYTES of input.
+// The records go to the workers and the writer in batches of consecutive
+// records, so that a wake-up and a completion serve many small classes: a
+// batch is closed at BATCH_JOBS jobs or BATCH_BYTES of input.
 struct Batch {
-  std::vector<Slot *> jobs;
+  std::vector<std::unique_ptr<Slot>> slots;
+  size_t jobs = 0;
   size_t bytes = 0;
   bool done = false; // every job listed (guarded by the mutex)
 };
 constexpr size_t BATCH_JOBS = 16;
 constexpr size_t BATCH_BYTES = 64 * 1024;
+// The most batches closed and not yet handed on, per worker.
+constexpr size_t BATCHES_PER_WORKER = 4;
 
 struct Sequencer {
   unsigned workers = 0; // asked for; 0: everything runs directly
   std::vector<std::thread> threads;
+  std::thread writer;
   std::mutex mutex;
-  std::condition_variable work_ready, job_done;
-  std::deque<Batch *> queue; // batches not yet taken by a worker
-  std::deque<std::unique_ptr<Batch>> batches; // not yet handed on
-  Batch *open_batch = nullptr;                // still taking jobs
-  bool stop = false;
-  bool cancel = false; // output lost: jobs still queued are not listed
-  // Wake-ups only for a thread that waits: workers without a job, and the
-  // main thread for the front job.
+  std::condition_variable work_ready, batch_done, room;
+  std::deque<Batch *> queue;                  // batches no worker took yet
+  std::deque<std::unique_ptr<Batch>> ordered; // closed, not yet handed on
+  bool stop = false;             // no more batches: workers and writer end
+  bool cancel = false;           // output lost: jobs not yet listed are not
+  std::atomic<bool> lost{false}; // the writer found the output lost
+  // Wake-ups only for a thread that waits: workers without a batch, the
+  // writer for the front batch, the loop for room in the window.
   unsigned idle = 0;
-  bool main_waiting = false;
-  std::deque<std::unique_ptr<Slot>> slots; // run order, not yet handed on
-  size_t batches_out = 0;                  // batches queued or being listed
-  Listing recorder;                        // the loop's messages
+  bool writer_waiting = false;
+  bool loop_waiting = false;
+  // The loop's side: the batch taking records, the record taking its
+  // messages.
+  std::unique_ptr<Batch> open;
+  Slot *record = nullptr;
+  Listing recorder;
   bool recorder_open = false;
 };
 static Sequencer seq;
-
-// The most batches in flight or waiting to be handed on, per worker.
-constexpr size_t BATCHES_PER_WORKER = 4;
 
 static void workerMain(Listing *lc) {
   std::vector<uint8_t> scratch;
@@ -430,9 +438,11 @@ static void workerMain(Listing *lc) {
       seq.queue.pop_front();
       skip = seq.cancel;
     }
-    for (Slot *slot : batch->jobs) {
+    for (std::unique_ptr<Slot> &slot : batch->slots) {
       if (skip)
         break;
+      if (!slot->is_job)
+        continue;
       out_to_memory(&lc->out, &slot->text, &slot->notes);
       runJob(lc, slot->job, &scratch, &slot->result, false);
       (void)out_flush(&lc->out);
@@ -442,39 +452,13 @@ static void workerMain(Listing *lc) {
     {
       std::lock_guard<std::mutex> lock(seq.mutex);
       batch->done = true;
-      wake = seq.main_waiting;
+      wake = seq.writer_waiting;
     }
     if (wake)
-      seq.job_done.notify_one();
+      seq.batch_done.notify_one();
   }
   listingClose(lc);
   delete lc;
-}
-
-// The open batch handed to the workers.
-static void queueBatch() {
-  Batch *b = seq.open_batch;
-  if (b == nullptr)
-    return;
-  seq.open_batch = nullptr;
-  seq.batches_out++;
-  bool wake;
-  {
-    std::lock_guard<std::mutex> lock(seq.mutex);
-    seq.queue.push_back(b);
-    wake = seq.idle != 0;
-  }
-  if (wake)
-    seq.work_ready.notify_one();
-}
-
-// The loop's own record: a new one after every job.
-static Slot *openRecord() {
-  auto slot = std::make_unique<Slot>();
-  Slot *s = slot.get();
-  seq.slots.push_back(std::move(slot));
-  out_to_memory(&seq.recorder.out, &s->text, &s->notes);
-  return s;
 }
 
 // The record's text and notes replayed through standard output's buffer;
@@ -496,14 +480,17 @@ static void replay(const Slot &s, bool blank) {
   out_bytes(o, s.text.data() + at, s.text.size() - at);
 }
 
-// The front record handed on: what a one-thread run would have done at
-// its place.
+// One record handed on: what a one-thread run would have done at its
+// place.
 static void handOn(Slot &s) {
   if (run.output_lost) {
     if (s.close_fd >= 0)
       (void)close(s.close_fd);
     return;
   }
+  const JobResult &r = s.result;
+  if (r.failed)
+    run.failed = true;
   if (!s.is_job) {
     replay(s, false);
     if (s.close_fd >= 0 && close(s.close_fd) != 0)
@@ -511,9 +498,6 @@ static void handOn(Slot &s) {
                   s.close_name);
     return;
   }
-  const JobResult &r = s.result;
-  if (r.failed)
-    run.failed = true;
   if (!r.to_file) {
     replay(s, r.listed && run.listed_one);
     if (r.listed)
@@ -534,53 +518,85 @@ static void handOn(Slot &s) {
   closeListingFile(file, path);
 }
 
-// Hands on every record at the front that is complete; with wait, the
-// front one even when its job is still running (and all of them at the
-// end). The loop's own record at the back is complete once a job follows
-// it, or at the end.
-static void handOnReady(bool wait, bool all) {
+// The writer: every batch, in order, once its jobs are listed.
+static void writerMain() {
   for (;;) {
-    if (seq.slots.empty())
-      return;
-    Slot *front = seq.slots.front().get();
-    if (!front->is_job) {
-      if (seq.slots.size() == 1 && !all)
-        return;
-      if (seq.slots.size() == 1)
-        out_to_memory(&seq.recorder.out, nullptr);
-    } else {
-      Batch *b = front->batch;
-      if (b == seq.open_batch) {
-        if (!wait && !all)
-          return;
-        queueBatch();
-      }
+    Batch *b;
+    {
       std::unique_lock<std::mutex> lock(seq.mutex);
-      if (!b->done) {
-        if (!wait && !all)
-          return;
-        seq.main_waiting = true;
-        seq.job_done.wait(lock, [b] { return b->done; });
-        seq.main_waiting = false;
-      }
+      seq.writer_waiting = true;
+      seq.batch_done.wait(lock, [] {
+        return (!seq.ordered.empty() && seq.ordered.front()->done) ||
+               (seq.stop && seq.ordered.empty());
+      });
+      seq.writer_waiting = false;
+      if (seq.ordered.empty())
+        break;
+      b = seq.ordered.front().get();
     }
-    handOn(*front);
-    // A batch is handed on with its last job.
-    if (front->is_job && front == front->batch->jobs.back()) {
-      seq.batches_out--;
-      seq.batches.pop_front();
-    }
-    seq.slots.pop_front();
-    wait = false;
-    if (run.output_lost) {
+    for (std::unique_ptr<Slot> &slot : b->slots)
+      handOn(*slot);
+    bool wake;
+    std::unique_ptr<Batch> gone;
+    {
       std::lock_guard<std::mutex> lock(seq.mutex);
-      seq.cancel = true;
+      gone = std::move(seq.ordered.front());
+      seq.ordered.pop_front();
+      if (run.output_lost) {
+        seq.cancel = true;
+        seq.lost = true;
+      }
+      wake = seq.loop_waiting;
     }
+    gone.reset(); // the records are freed outside the lock
+    if (wake)
+      seq.room.notify_one();
   }
 }
 
-// Starts the workers; false when not one could be started.
-static bool startWorkers() {
+// The loop's next record, in the open batch.
+static void openRecord() {
+  if (seq.open == nullptr)
+    seq.open = std::make_unique<Batch>();
+  seq.open->slots.push_back(std::make_unique<Slot>());
+  seq.record = seq.open->slots.back().get();
+  out_to_memory(&seq.recorder.out, &seq.record->text, &seq.record->notes);
+}
+
+// The open batch closed: to the workers when it holds a job, and to the
+// writer; waits while the window is full.
+static void closeBatch() {
+  out_to_memory(&seq.recorder.out, nullptr);
+  std::unique_ptr<Batch> b = std::move(seq.open);
+  seq.record = nullptr;
+  if (b == nullptr)
+    return;
+  Batch *p = b.get();
+  bool wake_worker = false, wake_writer = false;
+  {
+    std::unique_lock<std::mutex> lock(seq.mutex);
+    if (p->jobs == 0) {
+      p->done = true;
+    } else {
+      seq.queue.push_back(p);
+      wake_worker = seq.idle != 0;
+    }
+    seq.ordered.push_back(std::move(b));
+    wake_writer = p->done && seq.writer_waiting;
+  }
+  if (wake_worker)
+    seq.work_ready.notify_one();
+  if (wake_writer)
+    seq.batch_done.notify_one();
+  std::unique_lock<std::mutex> lock(seq.mutex);
+  size_t window = BATCHES_PER_WORKER * seq.threads.size();
+  seq.loop_waiting = true;
+  seq.room.wait(lock, [window] { return seq.ordered.size() < window; });
+  seq.loop_waiting = false;
+}
+
+// Starts the workers and the writer; false when that cannot be done.
+static bool startThreads() {
   for (unsigned i = 0; i < seq.workers; i++) {
     Listing *lc = new (std::nothrow) Listing;
     if (lc == nullptr || !listingOpen(lc, run.lc->options, -1, stderr)) {
@@ -595,59 +611,14 @@ static bool startWorkers() {
       break;
     }
   }
-  return !seq.threads.empty();
-}
-
-// Lists the job: at once on one thread, otherwise queued for the workers.
-static void submit(Job &&job) {
-  if (seq.workers == 0) {
-    std::vector<uint8_t> scratch;
-    JobResult r;
-    runJob(run.lc, job, &scratch, &r, true);
-    if (r.failed)
-      run.failed = true;
-    return;
+  if (!seq.threads.empty()) {
+    try {
+      seq.writer = std::thread(writerMain);
+      return true;
+    } catch (const std::system_error &) {
+    }
   }
-  if (seq.threads.empty() && !startWorkers()) {
-    // No worker could be had: this run lists on the main thread, its
-    // records handed on as they come.
-    seq.workers = 0;
-    handOnReady(false, true);
-    run.diags = &run.lc->out;
-    submit(std::move(job));
-    return;
-  }
-  auto slot = std::make_unique<Slot>();
-  slot->is_job = true;
-  slot->job = std::move(job);
-  Slot *s = slot.get();
-  out_to_memory(&seq.recorder.out, nullptr);
-  seq.slots.push_back(std::move(slot));
-  if (seq.open_batch == nullptr) {
-    seq.batches.push_back(std::make_unique<Batch>());
-    seq.open_batch = seq.batches.back().get();
-  }
-  Batch *b = seq.open_batch;
-  s->batch = b;
-  b->jobs.push_back(s);
-  b->bytes += s->job.size;
-#ifdef VORPEX_HAVE_ZLIB
-  if (s->job.entry != nullptr)
-    b->bytes += s->job.entry->size;
-#endif
-  if (b->jobs.size() >= BATCH_JOBS || b->bytes >= BATCH_BYTES)
-    queueBatch();
-  openRecord();
-  handOnReady(false, false);
-  while (seq.batches_out >= BATCHES_PER_WORKER * seq.threads.size())
-    handOnReady(true, false);
-}
-
-// Every record handed on and the workers ended.
-static void finishSequencer() {
-  if (seq.workers == 0 && !seq.recorder_open)
-    return;
-  handOnReady(true, true);
+  // Without a writer (or a worker) the run lists on the main thread.
   {
     std::lock_guard<std::mutex> lock(seq.mutex);
     seq.stop = true;
@@ -656,9 +627,90 @@ static void finishSequencer() {
   for (std::thread &t : seq.threads)
     t.join();
   seq.threads.clear();
-  if (seq.recorder_open)
-    listingClose(&seq.recorder);
+  seq.stop = false;
+  return false;
+}
+
+// The loop marks its own failures here: the run's account, or under -j
+// its current record.
+static bool *loopFailed() {
+  return seq.record != nullptr ? &seq.record->result.failed : &run.failed;
+}
+
+// Whether the output is lost, as the loop sees it.
+static bool outputLost() {
+  return seq.workers != 0 ? seq.lost.load() : run.output_lost;
+}
+
+// The records so far handed on directly, on the main thread (no threads
+// could be had, or the loop is ending).
+static void handOnDirectly() {
+  out_to_memory(&seq.recorder.out, nullptr);
+  std::unique_ptr<Batch> b = std::move(seq.open);
+  seq.record = nullptr;
+  if (b != nullptr)
+    for (std::unique_ptr<Slot> &slot : b->slots)
+      handOn(*slot);
+}
+
+// Lists the job: at once on one thread, otherwise in the open batch.
+static void submit(Job &&job) {
+  if (seq.workers != 0 && seq.threads.empty() && !startThreads()) {
+    // Only the loop's records so far: handed on, and the run goes on
+    // on one thread.
+    seq.workers = 0;
+    handOnDirectly();
+    run.diags = &run.lc->out;
+  }
+  if (seq.workers == 0) {
+    std::vector<uint8_t> scratch;
+    JobResult r;
+    runJob(run.lc, job, &scratch, &r, true);
+    if (r.failed)
+      run.failed = true;
+    return;
+  }
+  out_to_memory(&seq.recorder.out, nullptr);
+  auto slot = std::make_unique<Slot>();
+  slot->is_job = true;
+  slot->job = std::move(job);
+  Batch *b = seq.open.get();
+  b->bytes += slot->job.size;
+#ifdef VORPEX_HAVE_ZLIB
+  if (slot->job.entry != nullptr)
+    b->bytes += slot->job.entry->size;
+#endif
+  b->jobs++;
+  b->slots.push_back(std::move(slot));
+  bool full = b->jobs >= BATCH_JOBS || b->bytes >= BATCH_BYTES;
+  if (full)
+    closeBatch();
+  openRecord();
+}
+
+// Every record handed on and the threads ended; the run's account is the
+// main thread's again.
+static void finishSequencer() {
+  if (!seq.recorder_open)
+    return;
+  if (seq.threads.empty()) {
+    handOnDirectly();
+  } else {
+    closeBatch();
+    {
+      std::lock_guard<std::mutex> lock(seq.mutex);
+      seq.stop = true;
+    }
+    seq.work_ready.notify_all();
+    seq.batch_done.notify_all();
+    seq.writer.join();
+    for (std::thread &t : seq.threads)
+      t.join();
+    seq.threads.clear();
+  }
+  listingClose(&seq.recorder);
   seq.recorder_open = false;
+  seq.workers = 0;
   run.diags = &run.lc->out;
 }
 
@@ -666,13 +718,12 @@ static void finishSequencer() {
 // before it is out; hold keeps what those jobs read until then.
 static void closeWhenOut(int fd, const std::string &name,
                          std::shared_ptr<void> hold) {
-  if (seq.workers == 0) {
+  if (seq.record == nullptr) {
     if (close(fd) != 0)
       reportNamed(err_string[ERR_CLOSE], name);
     return;
   }
-  Slot *s = seq.slots.back().get();
-  out_to_memory(&seq.recorder.out, nullptr);
+  Slot *s = seq.record;
   s->close_fd = fd;
   s->close_name = name;
   s->hold = std::move(hold);
@@ -701,7 +752,7 @@ static void listClassFile(std::string buf) {
   int rc = readFile(run.lc, fd, &data, &size);
   if (rc != ERR_NONE) {
     diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
-    run.failed = true;
+    *loopFailed() = true;
   } else {
     Job job;
     if (seq.workers == 0) {
@@ -768,7 +819,7 @@ static void listArchive(const ArchiveSource &src, Archive *a,
     job.label = std::move(label);
     job.named = true;
     submit(std::move(job));
-    if (run.output_lost)
+    if (outputLost())
       return;
   }
   if (matched == 0 && sel.kind != ArchiveSelection::WHOLE)
@@ -1032,13 +1083,13 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
     }
 #ifdef VORPEX_HAVE_ZLIB
     if (listArchiveArgument(arg)) {
-      if (run.output_lost)
+      if (outputLost())
         break;
       continue;
     }
 #endif
     listClassFile(arg);
-    if (run.output_lost)
+    if (outputLost())
       break;
   }
   finishSequencer();
