@@ -149,6 +149,7 @@ struct JobResult {
   // thread is to open for it (fault: the name makes no file name).
   bool to_file = false;
   bool name_fault = false;
+  size_t file_notes = 0; // notes made before the file is opened (reading)
   std::string class_name;
   std::string relative;
 };
@@ -269,6 +270,7 @@ static void listClass(Listing *lc, ClassFile *cf, const Job &job, JobResult *r,
       beginListingFile(file);
     } else {
       r->to_file = true;
+      r->file_notes = lc->out.notes != nullptr ? lc->out.notes->size() : 0;
       r->class_name = std::string(className(cf));
       if (!made) {
         r->name_fault = true;
@@ -461,13 +463,13 @@ static void workerMain(Listing *lc) {
   delete lc;
 }
 
-// The record's text and notes replayed through standard output's buffer;
-// blank: the blank line between listings goes after the notes at its
-// start.
-static void replay(const Slot &s, bool blank) {
+// The record's text and notes replayed through standard output's buffer,
+// from note `first` on (the notes before it are out already); blank: the
+// blank line between listings goes after the notes at its start.
+static void replay(const Slot &s, bool blank, size_t first = 0) {
   Output *o = &run.lc->out;
   size_t at = 0;
-  size_t n = 0;
+  size_t n = first;
   for (; n < s.notes.size() && s.notes[n].at == 0; n++)
     diag_text(o, s.notes[n].text);
   if (blank)
@@ -506,7 +508,10 @@ static void handOn(Slot &s) {
       run.output_lost = true;
     return;
   }
-  // -d: the file opened here, in run order, as the one-thread run opens it.
+  // -d: the file opened here, in run order, as the one-thread run opens it
+  // (after the notes of reading the class).
+  for (size_t n = 0; n < r.file_notes && n < s.notes.size(); n++)
+    diag_text(&run.lc->out, s.notes[n].text);
   std::string path;
   int file = openListingFile(r.class_name, r.name_fault ? nullptr : &r.relative,
                              shownText(s.job.label, false), &path);
@@ -514,7 +519,7 @@ static void handOn(Slot &s) {
     return;
   run.listed_one = true;
   beginListingFile(file);
-  replay(s, false);
+  replay(s, false, r.file_notes);
   closeListingFile(file, path);
 }
 
