@@ -90,7 +90,7 @@ case $only in '' | jars | jmods | later | hostile) ;; *) usage ;; esac
 [ -f "$corpus/stamp" ] || { echo "no corpus cache at $corpus (tests/corpus_cache.sh makes it)" >&2; exit 2; }
 corpus=$(cd "$corpus" && pwd)
 jvalues=(1 2 15)
-use_j=${PARALLEL_IDENTITY_J:-0}
+use_j=${PARALLEL_IDENTITY_J:-1}
 
 scratch=$(mktemp -d) || exit 2
 failed=0
