@@ -22,8 +22,10 @@
 #            fuzz archives whole and cut short, a folder named like a
 #            class, missing files and archive entries, and names with
 #            control bytes, mixed so that listings and errors interleave
-# With --every N only every N-th jar, jmod and later class is taken (a
-# sanitizer build's sample); the hostile inputs are always taken whole.
+# With --every N only every N-th jar and jmod (the N-th, the 2N-th, ...:
+# the first jmod, java.base, is a third of them all) and every N-th later
+# class is taken (a sanitizer build's sample); the hostile inputs are
+# always taken whole.
 # --only NAME checks that input alone; --keep keeps the scratch folder.
 #
 # The option sets: every one on the jars, the later classes and the hostile
@@ -290,7 +292,7 @@ echo "-j ${jvalues[*]}$([ "$use_j" = 0 ] && echo ' (the -j words left out)'), th
 args=()
 k=0
 while IFS=$'\t' read -r _ jar; do
-  [ $((k++ % every)) -eq 0 ] && args+=("$jar")
+  [ $((++k % every)) -eq 0 ] && args+=("$jar")
 done <"$corpus/jars.list"
 if ! wanted jars; then
   :
@@ -307,7 +309,7 @@ fi
 args=()
 k=0
 while IFS=$'\t' read -r _ jmod; do
-  [ $((k++ % every)) -eq 0 ] && args+=("$jmod")
+  [ $((++k % every)) -eq 0 ] && args+=("$jmod")
 done <"$corpus/jmods.list"
 if ! wanted jmods; then
   :
