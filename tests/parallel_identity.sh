@@ -58,8 +58,8 @@
 # Prints a line per input and option set with the time its three runs took
 # and "ok" or "DIFFERENT"; a difference names the input, the options, the
 # -j value and the stream, shows the first differing bytes (cmp) and lines
-# (diff) and the command, and keeps both runs for a look; a sanitizer
-# report in any run fails too. With PARALLEL_IDENTITY_J=0 the -j words are
+# (diff) and the command (with --keep, the inputs made here and both runs
+# stay for a look); a sanitizer report in any run fails too. With PARALLEL_IDENTITY_J=0 the -j words are
 # left out (three runs of the same command line, for a binary without -j).
 # Exit status 0 when every run is identical, 1 when one differs, 2 on a
 # usage error.
@@ -97,8 +97,8 @@ use_j=${PARALLEL_IDENTITY_J:-1}
 scratch=$(mktemp -d) || exit 2
 failed=0
 finish() {
-  if [ "$failed" -ne 0 ] || [ "$keep" = true ]; then
-    echo "runs kept in $scratch"
+  if [ "$keep" = true ]; then
+    echo "inputs and differing runs kept in $scratch"
   else
     rm -rf "$scratch"
   fi
@@ -112,7 +112,6 @@ jwords() { [ "$use_j" = 0 ] || printf '%s\0' -j "$1"; }
 fixture=$here/fixtures/classes/Hello.class
 if [ "$use_j" != 0 ] && ! "$vorpex" -j 2 "$fixture" >/dev/null 2>&1; then
   echo "FAIL: $vorpex -j 2 $fixture does not list (no -j?; PARALLEL_IDENTITY_J=0 leaves it out)"
-  failed=1
   exit 1
 fi
 
@@ -167,10 +166,10 @@ run() {
   mv "$scratch/cwd" "$dir/cwd"
 }
 
-# differs REF GOT: nothing when the two runs are identical, else what
+# differs REF GOT J: nothing when the two runs are identical, else what
 # differs, with the first differing bytes and lines.
 differs() {
-  local ref=$1 got=$2 f
+  local ref=$1 got=$2 j=$3 f
   for f in status stdout stderr stdout+stderr; do
     [ -e "$ref/$f" ] || continue
     if ! cmp -s "$ref/$f" "$got/$f"; then
@@ -184,7 +183,7 @@ differs() {
       at=$(cmp "$ref/$f" "$got/$f" 2>/dev/null | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
       if [ -n "$at" ]; then
         echo "      from byte $at, -j ${jvalues[0]}: $(tail -c +"$at" "$ref/$f" | head -c 40 | cat -A | tr -d '\n')"
-        echo "      from byte $at, the other: $(tail -c +"$at" "$got/$f" | head -c 40 | cat -A | tr -d '\n')"
+        echo "      from byte $at, -j $j: $(tail -c +"$at" "$got/$f" | head -c 40 | cat -A | tr -d '\n')"
       fi
       diff -a "$ref/$f" "$got/$f" | head -n 12 | cut -c1-200 | sed 's/^/      /'
     fi
@@ -217,19 +216,21 @@ check() {
   for j in "${jvalues[@]:1}"; do
     run "$scratch/got" "$mode" "$j" "$@"
     [ -n "$reports" ] || reports=$(sanitized "$scratch/got")
-    out=$(differs "$scratch/ref" "$scratch/got")
+    out=$(differs "$scratch/ref" "$scratch/got" "$j")
     if [ -n "$out" ]; then
       failed=1
-      local kept=$scratch/$name.$((++kept_runs))
-      mv "$scratch/got" "$kept"
-      [ -d "$kept.ref" ] || cp -a "$scratch/ref" "$kept.ref"
       bad+="    -j $j against -j ${jvalues[0]}:"$'\n'"$out"$'\n'
-      if [ "$(wc -c <"$kept/command")" -le 400 ]; then
-        bad+="    $(cat "$kept/command")"$'\n'
+      if [ "$(wc -c <"$scratch/got/command")" -le 400 ]; then
+        bad+="    $(cat "$scratch/got/command")"$'\n'
       else
-        bad+="    the command: $kept/command"$'\n'
+        bad+="    $(head -c 300 "$scratch/got/command")... (${#args[@]} arguments)"$'\n'
       fi
-      bad+="    (the runs in $kept and $kept.ref)"$'\n'
+      if [ "$keep" = true ]; then
+        local kept=$scratch/$name.$((++kept_runs))
+        mv "$scratch/got" "$kept"
+        cp -a "$scratch/ref" "$kept.ref"
+        bad+="    (the command and the run in $kept, the run at -j ${jvalues[0]} in $kept.ref)"$'\n'
+      fi
     fi
   done
   rm -rf "$scratch/ref" "$scratch/got"
@@ -445,7 +446,8 @@ fi
 
 echo "all runs: $(seconds "$t_all" "$(now)") s"
 if [ "$failed" -ne 0 ]; then
-  echo "FAIL: a run at another -j differs from the run at -j ${jvalues[0]}"
+  echo "FAIL: a run at another -j differs from the run at -j ${jvalues[0]}" \
+    "$([ "$keep" = true ] || echo "(--only NAME --keep keeps the inputs and the runs)")"
   exit 1
 fi
 echo "every run identical at -j ${jvalues[*]}"
