@@ -333,6 +333,9 @@ static void runJob(Listing *lc, const Job &job, std::vector<uint8_t> *scratch,
 // two jobs (with what is to be done once the jobs before it are out).
 struct Slot {
   bool is_job = false;
+  // The job's text outgrew RECORD_LIMIT: the writer lists it itself, in
+  // its turn, straight to the output.
+  bool direct = false;
   Job job;
   JobResult result; // the loop's record: result.failed only
   std::string text;
@@ -354,6 +357,9 @@ struct Batch {
   bool done = false; // every job listed (guarded by the mutex)
 };
 constexpr size_t BATCH_JOBS = 16;
+// The most text one job may hold; a larger listing is not held but written
+// by the writer as one thread writes it.
+constexpr size_t RECORD_LIMIT = 8u << 20;
 constexpr size_t BATCH_BYTES = 64 * 1024;
 // The most batches closed and not yet handed on, per worker.
 constexpr size_t BATCHES_PER_WORKER = 4;
@@ -405,8 +411,16 @@ static void workerMain(Listing *lc) {
       if (!slot->is_job)
         continue;
       out_to_memory(&lc->out, &slot->text, &slot->notes);
+      lc->out.memory_limit = RECORD_LIMIT;
       runJob(lc, slot->job, &scratch, &slot->result, false);
       (void)out_flush(&lc->out);
+      if (lc->out.overflow) {
+        slot->direct = true;
+        slot->result = JobResult();
+        std::string().swap(slot->text);
+        std::vector<OutputNote>().swap(slot->notes);
+      }
+      lc->out.memory_limit = 0;
       out_to_memory(&lc->out, nullptr);
     }
     bool wake;
@@ -447,6 +461,14 @@ static void handOn(Slot &s) {
   if (run.output_lost) {
     if (s.close_fd >= 0)
       (void)close(s.close_fd);
+    return;
+  }
+  if (s.direct) {
+    std::vector<uint8_t> scratch;
+    JobResult direct;
+    runJob(run.lc, s.job, &scratch, &direct, true);
+    if (direct.failed)
+      run.failed = true;
     return;
   }
   const JobResult &r = s.result;
