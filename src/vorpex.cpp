@@ -23,47 +23,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The build date in the compiler's "Mmm dd yyyy" form.
-static const char build_date[] = __DATE__;
-
-// A banner on standard output is listing text and goes through the output
-// buffer; on any other stream (the help screen) through stdio.
-static void writeBanner(Listing *lc, FILE *stream, const char *const *parts,
-                        size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    if (stream == stdout)
-      out_str(&lc->out, parts[i]);
-    else
-      fputs(parts[i], stream);
-  }
-}
-
-void print_info(Listing *lc, FILE *stream) {
-  static const char *const parts[] = {
-      "--------- VORPEX (",
-      build_date,
-      ") ---------\n",
-      "  Vorpex class-file disassembler, free software\n",
-      "  Report bugs through the project's issue tracker\n",
-      "----------------------------------------\n"};
-  writeBanner(lc, stream, parts, sizeof parts / sizeof parts[0]);
-}
-
-void print_info_jasmin(Listing *lc, FILE *stream) {
-  static const char *const parts[] = {
-      ";\n",
-      "; Output created by Vorpex (",
-      build_date,
-      ")\n",
-      "; Report bugs through the project's issue tracker\n",
-      "; Vorpex class-file disassembler, free software\n",
-      ";\n"};
-  writeBanner(lc, stream, parts, sizeof parts / sizeof parts[0]);
-}
-
-// Everything below is the program itself; without it (VORPEX_NO_MAIN) the
-// module gives the tests and the fuzzer the banners.
-#ifndef VORPEX_NO_MAIN
 static void print_usage() {
   fprintf(stderr, "Compile date: %s\n", build_date);
   fputs("Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
@@ -374,6 +333,9 @@ static void runJob(Listing *lc, const Job &job, std::vector<uint8_t> *scratch,
 // two jobs (with what is to be done once the jobs before it are out).
 struct Slot {
   bool is_job = false;
+  // The job's text outgrew RECORD_LIMIT: the writer lists it itself, in
+  // its turn, straight to the output.
+  bool direct = false;
   Job job;
   JobResult result; // the loop's record: result.failed only
   std::string text;
@@ -395,6 +357,9 @@ struct Batch {
   bool done = false; // every job listed (guarded by the mutex)
 };
 constexpr size_t BATCH_JOBS = 16;
+// The most text one job may hold; a larger listing is not held but written
+// by the writer as one thread writes it.
+constexpr size_t RECORD_LIMIT = 8u << 20;
 constexpr size_t BATCH_BYTES = 64 * 1024;
 // The most batches closed and not yet handed on, per worker.
 constexpr size_t BATCHES_PER_WORKER = 4;
@@ -446,8 +411,16 @@ static void workerMain(Listing *lc) {
       if (!slot->is_job)
         continue;
       out_to_memory(&lc->out, &slot->text, &slot->notes);
+      lc->out.memory_limit = RECORD_LIMIT;
       runJob(lc, slot->job, &scratch, &slot->result, false);
       (void)out_flush(&lc->out);
+      if (lc->out.overflow) {
+        slot->direct = true;
+        slot->result = JobResult();
+        std::string().swap(slot->text);
+        std::vector<OutputNote>().swap(slot->notes);
+      }
+      lc->out.memory_limit = 0;
       out_to_memory(&lc->out, nullptr);
     }
     bool wake;
@@ -488,6 +461,14 @@ static void handOn(Slot &s) {
   if (run.output_lost) {
     if (s.close_fd >= 0)
       (void)close(s.close_fd);
+    return;
+  }
+  if (s.direct) {
+    std::vector<uint8_t> scratch;
+    JobResult direct;
+    runJob(run.lc, s.job, &scratch, &direct, true);
+    if (direct.failed)
+      run.failed = true;
     return;
   }
   const JobResult &r = s.result;
@@ -1146,4 +1127,3 @@ int main(int argc, char **argv) {
   listingClose(&main_context);
   return rc;
 }
-#endif

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #ifdef VORPEX_HAVE_ZLIB
@@ -256,6 +257,72 @@ TEST(Parallel, OneStreamForBothAndOutputThatFails) {
     EXPECT_EQ(status[1], -1);
     EXPECT_EQ(err[0], err[1]);
   }
+}
+
+// A class of 10 KiB whose default listing is about 30 MB: one long string
+// loaded again and again.
+std::string amplifyingClass(const std::string &name) {
+  cfw::ClassWriter w;
+  w.thisClass = w.cls(name);
+  w.superClass = w.cls("java/lang/Object");
+  uint16_t text = w.string(std::string(60000, 'x'));
+  cfw::Bytes code;
+  for (int i = 0; i < 500; i++) {
+    code.push_back(0x13); // ldc_w
+    code.push_back(static_cast<uint8_t>(text >> 8));
+    code.push_back(static_cast<uint8_t>(text));
+    code.push_back(0x57); // pop
+  }
+  code.push_back(0xB1);
+  w.methods.push_back(
+      {0x0009, w.utf8("f"), w.utf8("()V"), {w.code(1, 0, code)}});
+  cfw::Bytes bytes = w.bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The exit status and the peak resident set (KiB) of a run with standard
+// output to out_path.
+std::pair<int, long> measured(const Args &args, const std::string &dir,
+                              const std::string &out_path) {
+  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 1);
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(VORPEX_BINARY));
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORPEX_BINARY, argv.data());
+    _exit(127);
+  }
+  close(fd);
+  int wstatus = 0;
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
+  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, usage.ru_maxrss};
+}
+
+// A listing far larger than its class is not held in memory: it is written
+// in its turn as one thread writes it, among listings that are held.
+TEST(Parallel, LargeListingsAreNotHeld) {
+  Inputs in;
+  in.put("Big1.class", amplifyingClass("Big1"));
+  in.put("Big2.class", amplifyingClass("Big2"));
+  Args args = {"Hello.class", "Big1.class", "many.jar", "Big2.class",
+               "Switches.class"};
+  auto one = measured(with({"-j", "1"}, args), in.path, in.path + "/one");
+  auto many = measured(with({"-j", "3"}, args), in.path, in.path + "/many");
+  EXPECT_EQ(one.first, 2); // many.jar holds entries that fail
+  EXPECT_EQ(many.first, 2);
+  std::string a = vt::readFile(in.path + "/one");
+  EXPECT_GT(a.size(), size_t{50} << 20);
+  EXPECT_TRUE(a == vt::readFile(in.path + "/many"));
+  // Held whole, a 30 MB listing would add at least that much.
+  EXPECT_LT(many.second, one.second + 20 * 1024)
+      << "peak resident set in KiB, -j 3 against -j 1";
 }
 
 TEST(Parallel, WorkerCounts) {
