@@ -15,6 +15,7 @@
 #            tests/later_corpus.sh finds them), as file arguments
 #   hostile  made here: the repository's fixtures and fuzz seeds and
 #            regressions, truncated and mutated copies of fixture classes,
+#            a class whose listing is some 20 MB (twice),
 #            a jar of all of those (stored and deflated entries, one with a
 #            damaged deflate stream, one with a damaged local header,
 #            control bytes in a name, a duplicate) and a copy whose
@@ -368,6 +369,26 @@ for f in "$fixture" "$here/fixtures/later/classes/later/Lambdas.class" \
   done
 done
 mkdir -p "$h/folder.class"
+# A class whose listings outgrow any buffer a listing is held in: 24
+# methods of 65535 bytes of code each (nop, then return), some 20 MB in
+# the default listing, 12 MB in the Jasmin listing.
+if command -v python3 >/dev/null; then
+  python3 - "$h/big.class" <<'EOF'
+import struct, sys
+def utf8(t): return b"\x01" + struct.pack(">H", len(t)) + t.encode()
+names = ["m%d" % i for i in range(24)]
+pool = [utf8("Big"), b"\x07\x00\x01", utf8("java/lang/Object"), b"\x07\x00\x03",
+        utf8("()V"), utf8("Code")] + [utf8(n) for n in names]
+code = b"\x00" * 65534 + b"\xb1"
+body = struct.pack(">HHI", 0, 0, len(code)) + code + struct.pack(">HH", 0, 0)
+methods = b"".join(struct.pack(">HHHHHI", 0x0009, 7 + i, 5, 1, 6, len(body)) + body
+                   for i in range(len(names)))
+out = (b"\xca\xfe\xba\xbe" + struct.pack(">HHH", 0, 52, len(pool) + 1) + b"".join(pool) +
+       struct.pack(">HHHHHH", 0x0021, 2, 4, 0, 0, len(names)) + methods + b"\x00\x00")
+open(sys.argv[1], "wb").write(out)
+EOF
+  [ -f "$h/big.class" ] && made=("$h/big.class" "${made[@]:0:20}" "$h/big.class" "${made[@]:20}")
+fi
 # A jar of all of them, interleaved, every third entry stored.
 mix=()
 for k in "${!classes[@]}"; do
