@@ -15,7 +15,7 @@
 #            tests/later_corpus.sh finds them), as file arguments
 #   hostile  made here: the repository's fixtures and fuzz seeds and
 #            regressions, truncated and mutated copies of fixture classes,
-#            a class whose listing is some 20 MB (twice),
+#            a class whose listing is some 11 MB,
 #            a jar of all of those (stored and deflated entries, one with a
 #            damaged deflate stream, one with a damaged local header,
 #            control bytes in a name, a duplicate) and a copy whose
@@ -369,14 +369,16 @@ for f in "$fixture" "$here/fixtures/later/classes/later/Lambdas.class" \
   done
 done
 mkdir -p "$h/folder.class"
-# A class whose listings outgrow any buffer a listing is held in: 24
-# methods of 65535 bytes of code each (nop, then return), some 20 MB in
-# the default listing, 12 MB in the Jasmin listing.
+# A class whose listings outgrow any buffer a listing is held in: 17
+# methods of 65535 bytes of code each (nop, then return), some 11 MB in
+# the default listing, 9 MB in the Jasmin listing. Under a sample (a
+# sanitizer build, where it costs most) it is a file argument only, else
+# an entry of the hostile jar as well.
 if command -v python3 >/dev/null; then
   python3 - "$h/big.class" <<'EOF'
 import struct, sys
 def utf8(t): return b"\x01" + struct.pack(">H", len(t)) + t.encode()
-names = ["m%d" % i for i in range(24)]
+names = ["m%d" % i for i in range(17)]
 pool = [utf8("Big"), b"\x07\x00\x01", utf8("java/lang/Object"), b"\x07\x00\x03",
         utf8("()V"), utf8("Code")] + [utf8(n) for n in names]
 code = b"\x00" * 65534 + b"\xb1"
@@ -387,7 +389,6 @@ out = (b"\xca\xfe\xba\xbe" + struct.pack(">HHH", 0, 52, len(pool) + 1) + b"".joi
        struct.pack(">HHHHHH", 0x0021, 2, 4, 0, 0, len(names)) + methods + b"\x00\x00")
 open(sys.argv[1], "wb").write(out)
 EOF
-  [ -f "$h/big.class" ] && made=("$h/big.class" "${made[@]:0:20}" "$h/big.class" "${made[@]:20}")
 fi
 # A jar of all of them, interleaved, every third entry stored.
 mix=()
@@ -398,7 +399,9 @@ done
 mix+=("${made[@]:${#classes[@]}}")
 archives=("$here"/../fuzz/archive_corpus/* "$here"/../fuzz/archive_regressions/*)
 if command -v python3 >/dev/null; then
-  python3 - "$h/hostile.jar" "${mix[@]}" <<'EOF'
+  big=()
+  [ "$every" -eq 1 ] && [ -f "$h/big.class" ] && big=("$h/big.class")
+  python3 - "$h/hostile.jar" "${mix[@]:0:40}" "${big[@]}" "${mix[@]:40}" <<'EOF'
 import os, sys, warnings, zipfile
 warnings.simplefilter("ignore")  # the duplicate entry is meant
 out, files = sys.argv[1], sys.argv[2:]
@@ -460,6 +463,7 @@ for f in "${mix[@]}"; do
   [ $((k % 5)) -eq 0 ] && [ ${#names[@]} -gt 0 ] && { args+=("${names[0]}"); names=("${names[@]:1}"); }
 done
 args+=("${archives[@]}" "${names[@]}")
+[ -f "$h/big.class" ] && args=("${args[@]:0:50}" "$h/big.class" "${args[@]:50}")
 if wanted hostile; then
   echo "hostile: ${#args[@]} arguments"
   corpus hostile "$sets_listing"
