@@ -21,6 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
+// The sanitizers' own memory (shadow, quarantine) would hide what the
+// resident set says about the tool's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORPEX_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORPEX_SANITIZED 1
+#endif
+
 struct Dir {
   std::string path = cfw::makeTempDir("vorpex_par");
   ~Dir() {
@@ -313,16 +324,23 @@ TEST(Parallel, LargeListingsAreNotHeld) {
   in.put("Big2.class", amplifyingClass("Big2"));
   Args args = {"Hello.class", "Big1.class", "many.jar", "Big2.class",
                "Switches.class"};
+  Args small = {"Hello.class", "many.jar", "Switches.class"};
   auto one = measured(with({"-j", "1"}, args), in.path, in.path + "/one");
   auto many = measured(with({"-j", "3"}, args), in.path, in.path + "/many");
+  auto few = measured(with({"-j", "3"}, small), in.path, in.path + "/few");
   EXPECT_EQ(one.first, 2); // many.jar holds entries that fail
   EXPECT_EQ(many.first, 2);
   std::string a = vt::readFile(in.path + "/one");
   EXPECT_GT(a.size(), size_t{50} << 20);
   EXPECT_TRUE(a == vt::readFile(in.path + "/many"));
-  // Held whole, a 30 MB listing would add at least that much.
-  EXPECT_LT(many.second, one.second + 20 * 1024)
-      << "peak resident set in KiB, -j 3 against -j 1";
+  // Held whole, a 30 MB listing would add at least that much to what the
+  // same workers take for the small classes alone.
+#ifndef VORPEX_SANITIZED
+  EXPECT_LT(many.second, few.second + 20 * 1024)
+      << "peak resident set in KiB, with the large listings and without";
+#else
+  (void)few;
+#endif
 }
 
 TEST(Parallel, WorkerCounts) {
