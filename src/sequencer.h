@@ -33,7 +33,7 @@ struct Record {
 };
 
 // The most text one job may hold.
-constexpr size_t RECORD_LIMIT = 8u << 20;
+constexpr size_t RECORD_LIMIT = 4u << 20;
 // A batch is closed at this many jobs or this much input.
 constexpr size_t BATCH_JOBS = 16;
 constexpr size_t BATCH_BYTES = 64 * 1024;

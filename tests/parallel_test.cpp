@@ -270,7 +270,7 @@ TEST(Parallel, OneStreamForBothAndOutputThatFails) {
   }
 }
 
-// A class of 10 KiB whose default listing is about 30 MB: one long string
+// A class of 64 KiB whose default listing is about 60 MB: one long string
 // loaded again and again.
 std::string amplifyingClass(const std::string &name) {
   cfw::ClassWriter w;
@@ -278,7 +278,7 @@ std::string amplifyingClass(const std::string &name) {
   w.superClass = w.cls("java/lang/Object");
   uint16_t text = w.string(std::string(60000, 'x'));
   cfw::Bytes code;
-  for (int i = 0; i < 500; i++) {
+  for (int i = 0; i < 1000; i++) {
     code.push_back(0x13); // ldc_w
     code.push_back(static_cast<uint8_t>(text >> 8));
     code.push_back(static_cast<uint8_t>(text));
@@ -331,12 +331,13 @@ TEST(Parallel, LargeListingsAreNotHeld) {
   EXPECT_EQ(one.first, 2); // many.jar holds entries that fail
   EXPECT_EQ(many.first, 2);
   std::string a = vt::readFile(in.path + "/one");
-  EXPECT_GT(a.size(), size_t{50} << 20);
+  EXPECT_GT(a.size(), size_t{100} << 20);
   EXPECT_TRUE(a == vt::readFile(in.path + "/many"));
-  // Held whole, a 30 MB listing would add at least that much to what the
-  // same workers take for the small classes alone.
+  // Held whole, a 60 MB listing would add at least that much to what the
+  // same workers take for the small classes alone; a text dropped at its
+  // limit adds at most twice the limit per worker.
 #ifndef VORPEX_SANITIZED
-  EXPECT_LT(many.second, few.second + 20 * 1024)
+  EXPECT_LT(many.second, few.second + 40 * 1024)
       << "peak resident set in KiB, with the large listings and without";
 #else
   (void)few;
