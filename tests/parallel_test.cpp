@@ -21,6 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
+// The sanitizers' own memory (shadow, quarantine) would hide what the
+// resident set says about the tool's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORPEX_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORPEX_SANITIZED 1
+#endif
+
 struct Dir {
   std::string path = cfw::makeTempDir("vorpex_par");
   ~Dir() {
@@ -259,7 +270,7 @@ TEST(Parallel, OneStreamForBothAndOutputThatFails) {
   }
 }
 
-// A class of 10 KiB whose default listing is about 30 MB: one long string
+// A class of 64 KiB whose default listing is about 60 MB: one long string
 // loaded again and again.
 std::string amplifyingClass(const std::string &name) {
   cfw::ClassWriter w;
@@ -267,7 +278,7 @@ std::string amplifyingClass(const std::string &name) {
   w.superClass = w.cls("java/lang/Object");
   uint16_t text = w.string(std::string(60000, 'x'));
   cfw::Bytes code;
-  for (int i = 0; i < 500; i++) {
+  for (int i = 0; i < 1000; i++) {
     code.push_back(0x13); // ldc_w
     code.push_back(static_cast<uint8_t>(text >> 8));
     code.push_back(static_cast<uint8_t>(text));
@@ -313,16 +324,24 @@ TEST(Parallel, LargeListingsAreNotHeld) {
   in.put("Big2.class", amplifyingClass("Big2"));
   Args args = {"Hello.class", "Big1.class", "many.jar", "Big2.class",
                "Switches.class"};
+  Args small = {"Hello.class", "many.jar", "Switches.class"};
   auto one = measured(with({"-j", "1"}, args), in.path, in.path + "/one");
   auto many = measured(with({"-j", "3"}, args), in.path, in.path + "/many");
+  auto few = measured(with({"-j", "3"}, small), in.path, in.path + "/few");
   EXPECT_EQ(one.first, 2); // many.jar holds entries that fail
   EXPECT_EQ(many.first, 2);
   std::string a = vt::readFile(in.path + "/one");
-  EXPECT_GT(a.size(), size_t{50} << 20);
+  EXPECT_GT(a.size(), size_t{100} << 20);
   EXPECT_TRUE(a == vt::readFile(in.path + "/many"));
-  // Held whole, a 30 MB listing would add at least that much.
-  EXPECT_LT(many.second, one.second + 20 * 1024)
-      << "peak resident set in KiB, -j 3 against -j 1";
+  // Held whole, a 60 MB listing would add at least that much to what the
+  // same workers take for the small classes alone; a text dropped at its
+  // limit adds at most twice the limit per worker.
+#ifndef VORPEX_SANITIZED
+  EXPECT_LT(many.second, few.second + 40 * 1024)
+      << "peak resident set in KiB, with the large listings and without";
+#else
+  (void)few;
+#endif
 }
 
 TEST(Parallel, WorkerCounts) {
