@@ -553,6 +553,18 @@ int claimArchiveEntry(Archive *a, const ArchiveEntry &e) {
   return ARC_NONE;
 }
 
+int readArchiveEntryInto(const ArchiveSource &src, const ArchiveEntry &e,
+                         uint8_t *dst) {
+  int rc = e.method == METHOD_STORED
+               ? readArchiveSource(src, e.data_offset, dst,
+                                   static_cast<size_t>(e.size))
+               : inflateEntry(src, e, dst);
+  if (rc == ARC_NONE &&
+      crc32(crc32(0, Z_NULL, 0), dst, static_cast<uInt>(e.size)) != e.crc)
+    rc = ARC_CRC_MISMATCH;
+  return rc;
+}
+
 int readArchiveEntry(const ArchiveSource &src, const ArchiveEntry &e,
                      std::vector<uint8_t> *out) {
   out->clear();
@@ -561,12 +573,7 @@ int readArchiveEntry(const ArchiveSource &src, const ArchiveEntry &e,
   } catch (const std::bad_alloc &) {
     return ARC_NO_MEMORY;
   }
-  int rc = e.method == METHOD_STORED
-               ? readArchiveSource(src, e.data_offset, out->data(), out->size())
-               : inflateEntry(src, e, out->data());
-  if (rc == ARC_NONE && crc32(crc32(0, Z_NULL, 0), out->data(),
-                              static_cast<uInt>(e.size)) != e.crc)
-    rc = ARC_CRC_MISMATCH;
+  int rc = readArchiveEntryInto(src, e, out->data());
   if (rc != ARC_NONE)
     *out = std::vector<uint8_t>();
   return rc;

@@ -145,6 +145,9 @@ struct Archive {
 [[nodiscard]] int readArchiveEntry(const ArchiveSource &src,
                                    const ArchiveEntry &e,
                                    std::vector<uint8_t> *out);
+// The same into dst, which holds e.size bytes (not cleared first).
+[[nodiscard]] int readArchiveEntryInto(const ArchiveSource &src,
+                                       const ArchiveEntry &e, uint8_t *dst);
 
 // ---------------------------------------------------------------------------
 // Names.

@@ -18,6 +18,7 @@ void listingClose(Listing *lc) {
   free(lc->spare);
   free(lc->work);
   free(lc->in_data);
+  free(lc->entry_data);
   free(lc->read_frames);
   free(lc->show_frames);
   free(lc->jasmin_frames);

@@ -44,6 +44,9 @@ struct Listing {
   size_t work_room;
   uint8_t *in_data;
   size_t in_room;
+  // An archive entry's bytes, read for the reader (grown to the largest).
+  uint8_t *entry_data;
+  size_t entry_room;
   // The explicit stacks of the annotation walkers (reader, -x listing,
   // Jasmin directives), grown to the deepest nesting met.
   AnnotationReadFrame *read_frames;

@@ -38,11 +38,12 @@ struct Sequencer {
   unsigned idle = 0;
   bool writer_waiting = false;
   bool loop_waiting = false;
-  // The loop's side: the batch taking records, the record taking its
-  // messages, and the context whose output collects them.
+  // The loop's side: the batch taking records, and the context whose
+  // output collects the loop's messages until a record takes them.
   std::unique_ptr<Batch> open;
-  Record *record = nullptr;
   Listing recorder;
+  std::string pending_text;
+  std::vector<OutputNote> pending_notes;
 };
 Sequencer seq;
 
@@ -129,21 +130,32 @@ void writerMain() {
   }
 }
 
-// The loop's next record, in the open batch.
-void openRecord() {
+// The open batch, made when there is none.
+Batch *openBatch() {
   if (seq.open == nullptr)
     seq.open = std::make_unique<Batch>();
-  seq.open->records.push_back(seq.hooks.make_record());
-  seq.record = seq.open->records.back().get();
-  out_to_memory(&seq.recorder.out, &seq.record->text, &seq.record->notes);
+  return seq.open.get();
+}
+
+// The loop's messages so far into a record of the open batch; made only
+// when there are some, or when force.
+Record *takeMessages(bool force) {
+  (void)out_flush(&seq.recorder.out);
+  if (!force && seq.pending_text.empty() && seq.pending_notes.empty())
+    return nullptr;
+  Batch *b = openBatch();
+  b->records.push_back(seq.hooks.make_record());
+  Record *r = b->records.back().get();
+  r->text.swap(seq.pending_text);
+  r->notes.swap(seq.pending_notes);
+  return r;
 }
 
 // The open batch closed: to the workers when it holds a job, and to the
 // writer; waits while the window is full.
 void closeBatch() {
-  out_to_memory(&seq.recorder.out, nullptr);
+  (void)takeMessages(false);
   std::unique_ptr<Batch> b = std::move(seq.open);
-  seq.record = nullptr;
   if (b == nullptr)
     return;
   Batch *p = b.get();
@@ -215,9 +227,8 @@ bool startThreads() {
 
 // The loop's records so far handed on, on this thread.
 void handOnHere() {
-  out_to_memory(&seq.recorder.out, nullptr);
+  (void)takeMessages(false);
   std::unique_ptr<Batch> b = std::move(seq.open);
-  seq.record = nullptr;
   if (b != nullptr)
     for (std::unique_ptr<Record> &r : b->records)
       (void)seq.hooks.hand_on(r.get());
@@ -232,17 +243,15 @@ bool sequencerOpen(unsigned workers, int options, const SequencerHooks &hooks) {
   seq.workers = workers;
   seq.options = options;
   seq.active = true;
-  openRecord();
+  out_to_memory(&seq.recorder.out, &seq.pending_text, &seq.pending_notes);
   return true;
 }
 
 bool sequencerActive() { return seq.active; }
 
-Record *sequencerRecord() { return seq.active ? seq.record : nullptr; }
+Record *sequencerRecord() { return seq.active ? takeMessages(true) : nullptr; }
 
 Output *sequencerDiags() { return &seq.recorder.out; }
-
-void sequencerNextRecord() { openRecord(); }
 
 bool sequencerSubmit(std::unique_ptr<Record> *r, size_t bytes) {
   if (seq.threads.empty() && !startThreads()) {
@@ -251,14 +260,13 @@ bool sequencerSubmit(std::unique_ptr<Record> *r, size_t bytes) {
     seq.active = false;
     return false;
   }
-  out_to_memory(&seq.recorder.out, nullptr);
-  Batch *b = seq.open.get();
+  (void)takeMessages(false);
+  Batch *b = openBatch();
   b->bytes += bytes;
   b->jobs++;
   b->records.push_back(std::move(*r));
   if (b->jobs >= BATCH_JOBS || b->bytes >= BATCH_BYTES)
     closeBatch();
-  openRecord();
   return true;
 }
 

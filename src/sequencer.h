@@ -28,6 +28,7 @@ struct Record {
   // The job's text outgrew RECORD_LIMIT and was dropped: the writer is to
   // list the job itself, in its turn, straight to the output.
   bool direct = false;
+  bool failed = false; // a loop record: the loop failed here
   std::string text;
   std::vector<OutputNote> notes;
 };
@@ -61,12 +62,14 @@ struct SequencerHooks {
 // True from sequencerOpen until sequencerFinish, unless the threads could
 // not be started.
 bool sequencerActive();
-// The loop record taking the loop's messages, and its output.
-Record *sequencerRecord();
+// The loop's messages go to this output; they are kept in a loop record
+// (made only when there is something to keep) at their place between the
+// jobs.
 Output *sequencerDiags();
-// The loop record ends here and a new one begins (the driver has
-// attached what is to be done at its place).
-void sequencerNextRecord();
+// The loop record of this place, made now with the messages so far, to
+// mark a failure or attach what is to be done here (null when the
+// sequencer is not active). Later messages go to a later record.
+Record *sequencerRecord();
 // Takes the job record *r, of `bytes` bytes of input, starting the threads
 // at the first job. False when they cannot be started: every record
 // before it has been handed on, the sequencer is no longer active, and *r

@@ -9,6 +9,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -90,9 +91,11 @@ struct Job {
 #ifdef VORPEX_HAVE_ZLIB
   const ArchiveSource *source = nullptr; // the archive of entry
   const ArchiveEntry *entry = nullptr;   // read by the worker, or null
+  const std::string *archive = nullptr;  // its name: the entry's label is
+                                         // made by the worker
 #endif
-  std::string label;    // the header line's name, as given
-  std::string progress; // the name of the -v note
+  std::string label;    // the header line's name, as given (not an entry)
+  std::string progress; // the name of the -v note (not an entry)
   bool named = false;   // failure messages name it (archive entries)
 };
 
@@ -107,6 +110,7 @@ struct JobResult {
   size_t file_notes = 0; // notes made before the file is opened (reading)
   std::string class_name;
   std::string relative;
+  std::string label; // -d with workers: an entry's label, for messages
 };
 
 // What the file loop has done so far.
@@ -206,9 +210,10 @@ static void closeListingFile(int fd, const std::string &path) {
 // direct: lc is the main thread's context, listing in run order (the file
 // is opened here); otherwise a worker's, whose text the main thread hands
 // on later (and opens the file for, as *r says).
-static void listClass(Listing *lc, ClassFile *cf, const Job &job, JobResult *r,
+static void listClass(Listing *lc, ClassFile *cf, const std::string &label,
+                      const std::string &progress, bool named, JobResult *r,
                       bool direct) {
-  const std::string name = shownText(job.label, false);
+  const std::string name = shownText(label, false);
   std::string path;
   int file = -1;
   if (out_dir.fd >= 0) {
@@ -238,7 +243,7 @@ static void listClass(Listing *lc, ClassFile *cf, const Job &job, JobResult *r,
   }
   Output *o = &lc->out;
   if (lc->options & OPT_VERBOSE) {
-    diag(o, "Disassembling \"%s\"", shownText(job.progress, false).c_str());
+    diag(o, "Disassembling \"%s\"", shownText(progress, false).c_str());
     if (out_dir.fd >= 0)
       diag(o, " to \"%s\"", shownText(path, false).c_str());
   }
@@ -261,7 +266,7 @@ static void listClass(Listing *lc, ClassFile *cf, const Job &job, JobResult *r,
          lc->jasmin_unassemblable, lc->jasmin_unassemblable == 1 ? "" : "s",
          name.c_str());
   if (rc != ERR_NONE) {
-    if (job.named)
+    if (named)
       diag(o, "\nVorpex: Error: %s \"%s\"\n", err_string[rc], name.c_str());
     else
       diag(o, "\nVorpex: Error: %s\n", err_string[rc]);
@@ -280,37 +285,52 @@ static void listClass(Listing *lc, ClassFile *cf, const Job &job, JobResult *r,
     run.output_lost = true;
 }
 
-// Reads the job's class and lists it through lc; scratch holds an archive
-// entry's bytes.
-static void runJob(Listing *lc, const Job &job, std::vector<uint8_t> *scratch,
-                   JobResult *r, bool direct) {
+// Reads the job's class and lists it through lc (an archive entry's bytes
+// into lc's entry buffer).
+static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
   const uint8_t *data = job.data;
   size_t size = job.size;
+  const std::string *label = &job.label;
+  const std::string *progress = &job.progress;
 #ifdef VORPEX_HAVE_ZLIB
+  std::string entry_label;
   if (job.entry != nullptr) {
-    int rc = readArchiveEntry(*job.source, *job.entry, scratch);
+    entry_label = archiveEntryLabel(*job.archive, job.entry->name);
+    label = progress = &entry_label;
+    size = static_cast<size_t>(job.entry->size);
+    int rc = ARC_NONE;
+    if (size > lc->entry_room) {
+      void *grown = realloc(lc->entry_data, size);
+      if (grown == nullptr) {
+        rc = ARC_NO_MEMORY;
+      } else {
+        lc->entry_data = static_cast<uint8_t *>(grown);
+        lc->entry_room = size;
+      }
+    }
+    if (rc == ARC_NONE)
+      rc = readArchiveEntryInto(*job.source, *job.entry, lc->entry_data);
     if (rc != ARC_NONE) {
-      reportNamed(&lc->out, &r->failed, archive_error[rc].text, job.label);
+      reportNamed(&lc->out, &r->failed, archive_error[rc].text, *label);
       return;
     }
-    data = scratch->data();
-    size = scratch->size();
+    data = lc->entry_data;
   }
-#else
-  (void)scratch;
 #endif
   ClassFile *cf = nullptr;
   int rc = readClassData(lc, data, size, &cf);
   if (rc != ERR_NONE) {
     if (job.named) {
-      reportNamed(&lc->out, &r->failed, err_string[rc], job.label);
+      reportNamed(&lc->out, &r->failed, err_string[rc], *label);
     } else {
       diag(&lc->out, "Vorpex: Error: %s\n", err_string[rc]);
       r->failed = true;
     }
     return;
   }
-  listClass(lc, cf, job, r, direct);
+  listClass(lc, cf, *label, *progress, job.named, r, direct);
+  if (r->to_file && !direct)
+    r->label = *label;
 }
 
 // ---------------------------------------------------------------------------
@@ -321,7 +341,7 @@ static void runJob(Listing *lc, const Job &job, std::vector<uint8_t> *scratch,
 
 struct Slot : Record {
   Job job;
-  JobResult result; // a loop record: result.failed only
+  JobResult result; // a job's
   // A loop record: a descriptor to close and report once every job
   // reading it is out, and what those jobs read.
   int close_fd = -1;
@@ -333,8 +353,7 @@ static std::unique_ptr<Record> makeSlot() { return std::make_unique<Slot>(); }
 
 static void listSlot(Listing *lc, Record *r) {
   Slot *s = static_cast<Slot *>(r);
-  std::vector<uint8_t> scratch;
-  runJob(lc, s->job, &scratch, &s->result, false);
+  runJob(lc, s->job, &s->result, false);
 }
 
 // The record's text and notes replayed through standard output's buffer,
@@ -365,15 +384,14 @@ static void handOn(Slot &s) {
     return;
   }
   if (s.direct) {
-    std::vector<uint8_t> scratch;
     JobResult direct;
-    runJob(run.lc, s.job, &scratch, &direct, true);
+    runJob(run.lc, s.job, &direct, true);
     if (direct.failed)
       run.failed = true;
     return;
   }
   const JobResult &r = s.result;
-  if (r.failed)
+  if (r.failed || s.failed)
     run.failed = true;
   if (!s.is_job) {
     replay(s, false);
@@ -396,7 +414,7 @@ static void handOn(Slot &s) {
     diag_text(&run.lc->out, s.notes[n].text);
   std::string path;
   int file = openListingFile(r.class_name, r.name_fault ? nullptr : &r.relative,
-                             shownText(s.job.label, false), &path);
+                             shownText(r.label, false), &path);
   if (file < 0)
     return;
   run.listed_one = true;
@@ -414,7 +432,7 @@ static bool handOnSlot(Record *r) {
 // its current record.
 static bool *loopFailed() {
   Record *r = sequencerRecord();
-  return r != nullptr ? &static_cast<Slot *>(r)->result.failed : &run.failed;
+  return r != nullptr ? &r->failed : &run.failed;
 }
 
 // Whether the output is lost, as the loop sees it.
@@ -440,9 +458,8 @@ static void submit(Job &&job) {
     run.diags = &run.lc->out;
     job = std::move(static_cast<Slot *>(record.get())->job);
   }
-  std::vector<uint8_t> scratch;
   JobResult r;
-  runJob(run.lc, job, &scratch, &r, true);
+  runJob(run.lc, job, &r, true);
   if (r.failed)
     run.failed = true;
 }
@@ -467,7 +484,6 @@ static void closeWhenOut(int fd, const std::string &name,
   s->close_fd = fd;
   s->close_name = name;
   s->hold = std::move(hold);
-  sequencerNextRecord();
 }
 
 // ---------------------------------------------------------------------------
@@ -544,10 +560,9 @@ static void listArchive(const ArchiveSource &src, Archive *a,
     }
     matched++;
     classes++;
-    std::string label = archiveEntryLabel(name, e.name);
     rc = claimArchiveEntry(a, e);
     if (rc != ARC_NONE) {
-      reportNamed(archive_error[rc].text, label);
+      reportNamed(archive_error[rc].text, archiveEntryLabel(name, e.name));
       if (archive_error[rc].ends_archive)
         break;
       continue;
@@ -555,8 +570,7 @@ static void listArchive(const ArchiveSource &src, Archive *a,
     Job job;
     job.source = &a->source;
     job.entry = &e;
-    job.progress = label;
-    job.label = std::move(label);
+    job.archive = &name;
     job.named = true;
     submit(std::move(job));
     if (outputLost())
@@ -571,9 +585,10 @@ static void listArchive(const ArchiveSource &src, Archive *a,
          shownText(name, false).c_str(), classes, others, nested);
 }
 
-// What the jobs of one archive read: the directory, and the bytes of an
-// archive that is held whole.
+// What the jobs of one archive read: its name, the directory, and the
+// bytes of an archive that is held whole.
 struct ArchiveHold {
+  std::string name;
   Archive archive;
   std::vector<uint8_t> bytes;
 };
@@ -598,9 +613,10 @@ static bool listArchiveArgument(const std::string &arg) {
     return true;
   }
   auto hold = std::make_shared<ArchiveHold>();
+  hold->name = path;
   ArchiveSource src;
   if (archiveSourceFromFd(fd, &src) == ARC_NONE) {
-    listArchive(src, &hold->archive, path, whole, inside);
+    listArchive(src, &hold->archive, hold->name, whole, inside);
   } else { // a pipe or a device: held whole
     const uint8_t *data;
     size_t size;
@@ -612,8 +628,8 @@ static bool listArchiveArgument(const std::string &arg) {
         hold->bytes.assign(data, data + size);
         data = hold->bytes.data();
       }
-      listArchive(archiveSourceFromMemory(data, size), &hold->archive, path,
-                  whole, inside);
+      listArchive(archiveSourceFromMemory(data, size), &hold->archive,
+                  hold->name, whole, inside);
     }
   }
   closeWhenOut(fd, path, std::move(hold));
@@ -631,18 +647,16 @@ static void listStdin() {
 #ifdef VORPEX_HAVE_ZLIB
     if (archiveSignature(data, size)) {
       Archive a;
-      listArchive(archiveSourceFromMemory(data, size), &a, "stdin", true, "");
+      const std::string name = "stdin";
+      listArchive(archiveSourceFromMemory(data, size), &a, name, true, "");
       return;
     }
 #endif
     ClassFile *cf = nullptr;
     rc = readClassData(run.lc, data, size, &cf);
     if (rc == ERR_NONE) {
-      Job job;
-      job.label = "stdin";
-      job.progress = "-";
       JobResult r;
-      listClass(run.lc, cf, job, &r, true);
+      listClass(run.lc, cf, "stdin", "-", false, &r, true);
       if (r.failed)
         run.failed = true;
       return;
