@@ -344,15 +344,15 @@ if want 3; then
       printf '%s (%s - %s) %s' "$(secs "$(median "${wall[$1]}")")" "$(secs "$(lo "${wall[$1]}")")" \
         "$(secs "$(hi "${wall[$1]}")")" "$(msecs "$(median "${cpu[$1]}")")"
     }
-    say "$(printf '  %-14s %-32s %-32s' "" "default: wall s (min - max) CPU s" "-o jasmin: wall s (min - max) CPU s")"
+    say "$(printf '  %-14s %-36s %-36s' "" "default: wall s (min - max) CPU s" "-o jasmin: wall s (min - max) CPU s")"
     rows3=(floor)
     [ -z "$base" ] || rows3+=(base)
     rows3+=(new)
     for c in "${rows3[@]}"; do
-      say "$(printf '  %-14s %-32s %-32s' "$c" "$(cell "$c default")" "$(cell "$c jasmin")")"
+      say "$(printf '  %-14s %-36s %-36s' "$c" "$(cell "$c default")" "$(cell "$c jasmin")")"
     done
     for c in "${rows3[@]:1}"; do
-      say "$(printf '  %-14s %-32s %-32s' "$c / floor" \
+      say "$(printf '  %-14s %-36s %-36s' "$c / floor" \
         "$(ratio "$(median "${wall["$c default"]}")" "$(median "${wall["floor default"]}")")" \
         "$(ratio "$(median "${wall["$c jasmin"]}")" "$(median "${wall["floor jasmin"]}")")")"
     done
