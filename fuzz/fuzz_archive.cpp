@@ -19,30 +19,30 @@ static std::string listing;
 
 // One class entry's bytes through the reader and two listings, then read
 // again with every attribute decoded and listed under -x.
-static void listEntry(const std::vector<uint8_t> &bytes) {
+static void listEntry(Listing *lc, const std::vector<uint8_t> &bytes) {
   ClassFile *cf = nullptr;
-  options = OPT_LVT | OPT_LNT;
-  if (readClassData(bytes.data(), bytes.size(), &cf) != ERR_NONE)
+  lc->options = OPT_LVT | OPT_LNT;
+  if (readClassData(lc, bytes.data(), bytes.size(), &cf) != ERR_NONE)
     return;
   for (int word : {OPT_LVT | OPT_LNT, OPT_LVT | OPT_LNT | FORMAT_JASMIN}) {
-    options = word;
-    (void)showClassFile(cf);
-    (void)out_flush();
+    lc->options = word;
+    (void)showClassFile(lc, cf);
+    (void)out_flush(&lc->out);
     requirePrintable(listing);
     listing.clear();
   }
-  freeClassFile(cf);
+  freeClassFile(lc, cf);
   const int extended = OPT_EXTENDED | OPT_LVT | OPT_LNT;
-  options = extended;
-  if (readClassData(bytes.data(), bytes.size(), &cf) != ERR_NONE)
+  lc->options = extended;
+  if (readClassData(lc, bytes.data(), bytes.size(), &cf) != ERR_NONE)
     __builtin_trap(); // -x never makes a class fail
   for (int word : {extended, extended | FORMAT_JASMIN}) {
-    options = word;
-    (void)showClassFile(cf);
-    (void)out_flush();
+    lc->options = word;
+    (void)showClassFile(lc, cf);
+    (void)out_flush(&lc->out);
     listing.clear();
   }
-  freeClassFile(cf);
+  freeClassFile(lc, cf);
 }
 
 // The names a user could type for an entry resolve without fault: an
@@ -72,11 +72,8 @@ static void checkSelections(const Archive &a) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (sink == nullptr) {
-    out_to_memory(&listing);
+  if (sink == nullptr)
     sink = diagnostics.open();
-  }
-  errfile = sink != nullptr ? sink : stderr;
   Archive a;
   if (openArchive(archiveSourceFromMemory(data, size), &a) != ARC_NONE) {
     // The name the message of a faulty directory would carry.
@@ -85,6 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   checkSelections(a);
+  // Each input gets a context of its own, as each worker of a run has.
+  Listing context;
+  Listing *lc = &context;
+  if (!listingOpen(lc, OPT_LVT | OPT_LNT, -1, sink != nullptr ? sink : stderr))
+    return 0;
+  out_to_memory(&lc->out, &listing);
   std::vector<uint8_t> bytes;
   std::string label;
   for (const ArchiveEntry &e : a.entries) {
@@ -96,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (rc == ARC_NONE && bytes.size() != e.size)
       __builtin_trap();
     if (rc == ARC_NONE && archiveEntryIsClass(e))
-      listEntry(bytes);
+      listEntry(lc, bytes);
   }
+  listingClose(lc);
   diagnostics.check();
   return 0;
 }

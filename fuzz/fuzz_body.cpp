@@ -15,13 +15,11 @@ static FILE *sink;
 static DiagnosticSink diagnostics;
 static std::string listing;
 
+// Listings and diagnostics go to memory, are checked to be printable and
+// are dropped; what matters is that producing them is safe.
 static void openSinks() {
-  if (sink != nullptr)
-    return;
-  // Listings and diagnostics go to memory, are checked to be printable and
-  // are dropped; what matters is that producing them is safe.
-  out_to_memory(&listing);
-  sink = diagnostics.open();
+  if (sink == nullptr)
+    sink = diagnostics.open();
 }
 
 // The path -d would give the class stays below its folder: components
@@ -57,11 +55,17 @@ static void checkOutdirPath(const ClassFile *cf) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   openSinks();
-  errfile = sink != nullptr ? sink : stderr;
-  options = OPT_LVT | OPT_LNT | OPT_VERBOSE;
+  // Each input gets a context of its own, as each worker of a run has.
+  Listing context;
+  Listing *lc = &context;
+  if (!listingOpen(lc, OPT_LVT | OPT_LNT | OPT_VERBOSE, -1,
+                   sink != nullptr ? sink : stderr))
+    return 0;
+  out_to_memory(&lc->out, &listing);
   ClassFile *cf = nullptr;
-  int rc = readClassData(data, size, &cf);
+  int rc = readClassData(lc, data, size, &cf);
   if (rc != ERR_NONE) {
+    listingClose(lc);
     diagnostics.check();
     return 0;
   }
@@ -76,18 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,              // -a
   };
   for (int word : words) {
-    options = word;
-    (void)showClassFile(cf);
-    (void)out_flush();
+    lc->options = word;
+    (void)showClassFile(lc, cf);
+    (void)out_flush(&lc->out);
     requirePrintable(listing);
     listing.clear();
   }
   checkOutdirPath(cf);
-  freeClassFile(cf);
+  freeClassFile(lc, cf);
 
   // An attribute decoded under -x never makes a class fail.
-  options = OPT_LVT | OPT_LNT | OPT_EXTENDED | OPT_VERBOSE;
-  rc = readClassData(data, size, &cf);
+  lc->options = OPT_LVT | OPT_LNT | OPT_EXTENDED | OPT_VERBOSE;
+  rc = readClassData(lc, data, size, &cf);
   if (rc != ERR_NONE)
     __builtin_trap();
   static const int extended[] = {
@@ -98,13 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       OPT_EXTENDED | OPT_LVT | OPT_LNT | OPT_ATTRIBUTES,  // -x -a
   };
   for (int word : extended) {
-    options = word;
-    (void)showClassFile(cf);
-    (void)out_flush();
+    lc->options = word;
+    (void)showClassFile(lc, cf);
+    (void)out_flush(&lc->out);
     requirePrintable(listing);
     listing.clear();
   }
-  freeClassFile(cf);
+  freeClassFile(lc, cf);
+  listingClose(lc);
   diagnostics.check();
   return 0;
 }

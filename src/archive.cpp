@@ -318,21 +318,53 @@ struct Extent {
   size_t entry;
 };
 
-// Reads the local header of e (and the name after it, in the same read)
-// into scratch, sets the entry's data offset and its fault, and gives the
-// bytes it occupies. Only a position outside the zip data is an error here;
-// a malformed header is the entry's fault.
+// The local headers of a file lie mostly in directory order, so they are
+// read through one window of the file: a run of small entries costs one
+// read, not one per entry.
+constexpr size_t LOCAL_WINDOW = 64 * 1024;
+struct LocalWindow {
+  uint64_t start = 0;
+  size_t length = 0;
+  uint8_t *bytes = nullptr; // LOCAL_WINDOW bytes
+};
+
+// The n bytes at offset of src: from the window (read again when they lie
+// outside it), or copied into scratch.
+static int readLocal(const ArchiveSource &src, LocalWindow *w, uint64_t offset,
+                     size_t n, uint8_t *scratch, const uint8_t **out) {
+  if (src.fd < 0 || n > LOCAL_WINDOW || !fits(offset, n, src.size)) {
+    *out = scratch;
+    return readArchiveSource(src, offset, scratch, n);
+  }
+  if (offset < w->start || offset + n > w->start + w->length) {
+    uint64_t left = src.size - offset;
+    size_t length =
+        left < LOCAL_WINDOW ? static_cast<size_t>(left) : LOCAL_WINDOW;
+    w->length = 0;
+    if (int rc = readArchiveSource(src, offset, w->bytes, length))
+      return rc;
+    w->start = offset;
+    w->length = length;
+  }
+  *out = w->bytes + (offset - w->start);
+  return ARC_NONE;
+}
+
+// Reads the local header of e (and the name after it, in the same read),
+// sets the entry's data offset and its fault, and gives the bytes it
+// occupies. Only a position outside the zip data is an error here; a
+// malformed header is the entry's fault.
 static int placeEntry(const Archive &a, uint64_t limit, ArchiveEntry *e,
-                      Extent *x, uint8_t *scratch) {
+                      Extent *x, uint8_t *scratch, LocalWindow *w) {
   uint64_t header = a.base + e->local_offset;
   if (!fits(e->local_offset, LOCAL_SIZE, limit - a.base))
     return ARC_OUTSIDE;
   size_t n = LOCAL_SIZE + e->name.size();
   if (!fits(header, n, limit))
     n = LOCAL_SIZE;
-  if (int rc = readArchiveSource(a.source, header, scratch, n))
+  const uint8_t *local;
+  if (int rc = readLocal(a.source, w, header, n, scratch, &local))
     return rc;
-  const uint8_t *local = scratch;
   x->start = header;
   x->end = header + LOCAL_SIZE;
   if (le32(local) != SIG_LOCAL) {
@@ -364,16 +396,20 @@ static int placeEntry(const Archive &a, uint64_t limit, ArchiveEntry *e,
 static int layEntries(Archive *a, uint64_t limit) {
   std::vector<Extent> extents;
   std::vector<uint8_t> scratch; // a local header and the longest name
+  std::vector<uint8_t> window;
   try {
     extents.resize(a->entries.size());
     scratch.resize(LOCAL_SIZE + 0xFFFF);
+    window.resize(LOCAL_WINDOW);
   } catch (const std::bad_alloc &) {
     return ARC_NO_MEMORY;
   }
+  LocalWindow w;
+  w.bytes = window.data();
   for (size_t i = 0; i < a->entries.size(); i++) {
     extents[i].entry = i;
     if (int rc = placeEntry(*a, limit, &a->entries[i], &extents[i],
-                            scratch.data())) {
+                            scratch.data(), &w)) {
       a->has_fault_name = true;
       a->fault_name = a->entries[i].name;
       return rc;
@@ -503,9 +539,7 @@ static int inflateEntry(const ArchiveSource &src, const ArchiveEntry &e,
   return rc;
 }
 
-int extractArchiveEntry(Archive *a, const ArchiveEntry &e,
-                        std::vector<uint8_t> *out) {
-  out->clear();
+int claimArchiveEntry(Archive *a, const ArchiveEntry &e) {
   if (e.fault != ARC_NONE)
     return e.fault;
   if (e.method == METHOD_STORED && e.compressed_size != e.size)
@@ -516,21 +550,34 @@ int extractArchiveEntry(Archive *a, const ArchiveEntry &e,
   if (e.size > a->budget_left)
     return ARC_BUDGET;
   a->budget_left -= e.size;
+  return ARC_NONE;
+}
+
+int readArchiveEntry(const ArchiveSource &src, const ArchiveEntry &e,
+                     std::vector<uint8_t> *out) {
+  out->clear();
   try {
     out->resize(static_cast<size_t>(e.size));
   } catch (const std::bad_alloc &) {
     return ARC_NO_MEMORY;
   }
   int rc = e.method == METHOD_STORED
-               ? readArchiveSource(a->source, e.data_offset, out->data(),
-                                   out->size())
-               : inflateEntry(a->source, e, out->data());
+               ? readArchiveSource(src, e.data_offset, out->data(), out->size())
+               : inflateEntry(src, e, out->data());
   if (rc == ARC_NONE && crc32(crc32(0, Z_NULL, 0), out->data(),
                               static_cast<uInt>(e.size)) != e.crc)
     rc = ARC_CRC_MISMATCH;
   if (rc != ARC_NONE)
     *out = std::vector<uint8_t>();
   return rc;
+}
+
+int extractArchiveEntry(Archive *a, const ArchiveEntry &e,
+                        std::vector<uint8_t> *out) {
+  out->clear();
+  if (int rc = claimArchiveEntry(a, e); rc != ARC_NONE)
+    return rc;
+  return readArchiveEntry(a->source, e, out);
 }
 
 // ---------------------------------------------------------------------------

@@ -137,6 +137,14 @@ struct Archive {
 // checked; the budget of a is charged e.size. On failure *out is empty.
 [[nodiscard]] int extractArchiveEntry(Archive *a, const ArchiveEntry &e,
                                       std::vector<uint8_t> *out);
+// The two halves of it. claimArchiveEntry makes the checks that need no
+// data and charges the budget (entries are claimed in directory order);
+// readArchiveEntry then reads the bytes, and may run on any thread: it
+// reads src with pread and touches nothing but *out.
+[[nodiscard]] int claimArchiveEntry(Archive *a, const ArchiveEntry &e);
+[[nodiscard]] int readArchiveEntry(const ArchiveSource &src,
+                                   const ArchiveEntry &e,
+                                   std::vector<uint8_t> *out);
 
 // ---------------------------------------------------------------------------
 // Names.

@@ -14,6 +14,7 @@ namespace {
 
 struct Body {
   Cursor c;
+  Listing *lc; // whose scratch the annotation reader uses
   ClassFile *cf;
   const char *bad;
   int rc; // ERR_NO_MEMORY once an allocation failed
@@ -226,14 +227,15 @@ bool readMethodParameters(Body *b, ExtendedAttribute *x) {
 
 // ---------------------------------------------------------------------------
 // Annotations: one tree at a time into the flat node array, with an
-// explicit stack of the containers still open (kept for the next tree).
+// explicit stack of the containers still open (kept in the context for
+// the next tree).
 
-struct OpenNode {
+} // namespace
+struct AnnotationReadFrame {
   uint32_t node;
   uint16_t left;
 };
-OpenNode *open_nodes;
-size_t open_room;
+namespace {
 
 struct Tree {
   Body *b;
@@ -254,17 +256,20 @@ ElementValue *newNode(Tree *t) {
 bool push(Tree *t, uint32_t node, uint16_t count) {
   if (count == 0)
     return true;
-  if (t->depth == open_room) {
-    size_t grown_room = open_room == 0 ? 64 : 2 * open_room;
-    void *grown = realloc(open_nodes, grown_room * sizeof(OpenNode));
+  Listing *lc = t->b->lc;
+  if (t->depth == lc->read_frames_room) {
+    size_t room = lc->read_frames_room;
+    size_t grown_room = room == 0 ? 64 : 2 * room;
+    void *grown =
+        realloc(lc->read_frames, grown_room * sizeof(AnnotationReadFrame));
     if (grown == nullptr) {
       t->b->rc = ERR_NO_MEMORY;
       return fail(t->b, "no memory");
     }
-    open_nodes = static_cast<OpenNode *>(grown);
-    open_room = grown_room;
+    lc->read_frames = static_cast<AnnotationReadFrame *>(grown);
+    lc->read_frames_room = grown_room;
   }
-  open_nodes[t->depth++] = {node, count};
+  lc->read_frames[t->depth++] = {node, count};
   return true;
 }
 
@@ -328,7 +333,7 @@ bool readTree(Tree *t, bool value) {
       return false;
   }
   while (t->depth != 0) {
-    OpenNode *top = &open_nodes[t->depth - 1];
+    AnnotationReadFrame *top = &t->b->lc->read_frames[t->depth - 1];
     if (top->left == 0) {
       t->depth--;
       continue;
@@ -556,7 +561,7 @@ bool readComponentAttributes(Body *b, RecordComponent *rc) {
     a->attribute_name_index = name;
     a->attribute_length = length;
     a->kind = attributeKindOf(b->cf, name);
-    if (int rc2 = readExtendedAttribute(b->cf, a, b->c.pos, 0, true);
+    if (int rc2 = readExtendedAttribute(b->lc, b->cf, a, b->c.pos, 0, true);
         rc2 != ERR_NONE) {
       b->rc = rc2;
       return fail(b, "no memory");
@@ -587,17 +592,17 @@ bool readRecord(Body *b, ExtendedAttribute *x) {
 // The reader of each kind, in the table's shape.
 
 template <bool (*R)(Body *, ExtendedAttribute *)>
-int run(Cursor *c, ClassFile *cf, uint32_t, ExtendedAttribute *x) {
-  Body b = {*c, cf, nullptr, ERR_NONE};
+int run(Listing *lc, Cursor *c, ClassFile *cf, uint32_t, ExtendedAttribute *x) {
+  Body b = {*c, lc, cf, nullptr, ERR_NONE};
   if (R(&b, x) && remaining(&b.c) != 0)
     fail(&b, TRAILING);
   x->malformed = b.bad;
   return b.rc;
 }
 
-int runStackMapTable(Cursor *c, ClassFile *cf, uint32_t code_length,
-                     ExtendedAttribute *x) {
-  Body b = {*c, cf, nullptr, ERR_NONE};
+int runStackMapTable(Listing *lc, Cursor *c, ClassFile *cf,
+                     uint32_t code_length, ExtendedAttribute *x) {
+  Body b = {*c, lc, cf, nullptr, ERR_NONE};
   if (readStackMapTable(&b, code_length, x) && remaining(&b.c) != 0)
     fail(&b, TRAILING);
   x->malformed = b.bad;
@@ -743,8 +748,9 @@ AttributeInfo *findAttributeKind(AttributeInfo *const *list, uint16_t count,
   return nullptr;
 }
 
-int readExtendedAttribute(ClassFile *cf, AttributeInfo *a, const uint8_t *body,
-                          uint32_t code_length, bool component) {
+int readExtendedAttribute(Listing *lc, ClassFile *cf, AttributeInfo *a,
+                          const uint8_t *body, uint32_t code_length,
+                          bool component) {
   ExtendedAttribute *x = static_cast<ExtendedAttribute *>(
       arenaAlloc(cf, sizeof(ExtendedAttribute)));
   if (x == nullptr)
@@ -769,5 +775,5 @@ int readExtendedAttribute(ClassFile *cf, AttributeInfo *a, const uint8_t *body,
     a->kind = ATTR_UNKNOWN;
   }
   Cursor c = {copy, copy + a->attribute_length};
-  return attribute_kinds[kind].read(&c, cf, code_length, x);
+  return attribute_kinds[kind].read(lc, &c, cf, code_length, x);
 }

@@ -196,12 +196,12 @@ struct ExtendedAttribute {
 // x->malformed and returns ERR_NONE when the bytes do not decode. Only
 // ERR_NO_MEMORY is an error. code_length: that of the Code attribute whose
 // list holds the attribute, 0 outside one.
-typedef int (*AttributeReader)(Cursor *body, ClassFile *cf,
+typedef int (*AttributeReader)(Listing *lc, Cursor *body, ClassFile *cf,
                                uint32_t code_length, ExtendedAttribute *x);
 // Writes the attribute as whole lines, each started with prefix ("" in the
 // default listing) and ended with '\n'.
-typedef void (*AttributeRenderer)(ClassFile *cf, const AttributeInfo *a,
-                                  const char *prefix);
+typedef void (*AttributeRenderer)(Listing *lc, ClassFile *cf,
+                                  const AttributeInfo *a, const char *prefix);
 struct AttributeKindRow {
   const char *name;
   uint8_t name_length;
@@ -218,8 +218,8 @@ extern const AttributeKindRow attribute_kinds[ATTR_KIND_COUNT];
 // record component's list (component true) only the kinds that may stand
 // there are decoded, any other as unknown, so that lists nest one deep.
 // ERR_NO_MEMORY is the only failure.
-[[nodiscard]] int readExtendedAttribute(ClassFile *cf, AttributeInfo *a,
-                                        const uint8_t *body,
+[[nodiscard]] int readExtendedAttribute(Listing *lc, ClassFile *cf,
+                                        AttributeInfo *a, const uint8_t *body,
                                         uint32_t code_length, bool component);
 
 // The kind a name constant names (ATTR_UNKNOWN for any other text or an
@@ -234,23 +234,23 @@ AttributeInfo *findAttributeKind(AttributeInfo *const *list, uint16_t count,
 // started with prefix and ended with '\n'.
 
 // The constant pool table: a heading, then one row per slot.
-void showConstantPool(ClassFile *cf, const char *prefix);
+void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix);
 // One attribute: its renderer, or for a malformed one its name, length and
 // reason; an unknown one as name, length and a bounded hex dump.
-void showExtendedAttribute(ClassFile *cf, const AttributeInfo *a,
+void showExtendedAttribute(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix);
 // The attributes of a list that the classic listing does not show at that
 // place (place: one AttributePlace bit), each by showExtendedAttribute.
-void showExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
-                            uint16_t count, AttributePlace place,
-                            const char *prefix);
+void showExtendedAttributes(Listing *lc, ClassFile *cf,
+                            AttributeInfo *const *list, uint16_t count,
+                            AttributePlace place, const char *prefix);
 // True when showExtendedAttributes would write anything for the list.
 bool hasExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
                            uint16_t count, AttributePlace place);
 // One element value subtree starting at nodes[at] on the current line, as
 // the annotation renderers write it; returns the node after the subtree.
-uint32_t showElementValue(ClassFile *cf, const AnnotationsBody *body,
-                          uint32_t at);
+uint32_t showElementValue(Listing *lc, ClassFile *cf,
+                          const AnnotationsBody *body, uint32_t at);
 // The words of the access flags of InnerClasses, MethodParameters and
 // Module rows, each after a blank. which: the flag table's kind.
 enum FlagWords : uint8_t {
@@ -260,52 +260,62 @@ enum FlagWords : uint8_t {
   FLAGS_REQUIRES,
   FLAGS_EXPORTS // also opens
 };
-void showFlagWords(uint16_t flags, FlagWords which);
+void showFlagWords(Listing *lc, uint16_t flags, FlagWords which);
 // The default-listing renderer of each extended kind (the rows of
 // attribute_kinds name them). The classic kinds keep their renderers in
 // shattrib.cpp; under -x their duplicates (which the classic listing does
 // not show) are written by these.
-void showXSourceFile(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXConstantValue(ClassFile *cf, const AttributeInfo *a,
+void showXSourceFile(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                     const char *prefix);
+void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                         const char *prefix);
-void showXExceptions(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXCode(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXLineNumberTable(ClassFile *cf, const AttributeInfo *a,
+void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                     const char *prefix);
+void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+               const char *prefix);
+void showXLineNumberTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix);
-void showXLocalVariableTable(ClassFile *cf, const AttributeInfo *a,
+void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                              const char *prefix);
-void showXBootstrapMethods(ClassFile *cf, const AttributeInfo *a,
+void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix);
-void showXStackMapTable(ClassFile *cf, const AttributeInfo *a,
+void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                         const char *prefix);
-void showXIndex(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXIndexList(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXInnerClasses(ClassFile *cf, const AttributeInfo *a,
+void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                const char *prefix);
+void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                    const char *prefix);
+void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                        const char *prefix);
-void showXEnclosingMethod(ClassFile *cf, const AttributeInfo *a,
+void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix);
-void showXMarker(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXRecord(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXLocalVariableTypeTable(ClassFile *cf, const AttributeInfo *a,
-                                 const char *prefix);
-void showXSourceDebugExtension(ClassFile *cf, const AttributeInfo *a,
-                               const char *prefix);
-void showXAnnotations(ClassFile *cf, const AttributeInfo *a,
+void showXMarker(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                 const char *prefix);
+void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                 const char *prefix);
+void showXLocalVariableTypeTable(Listing *lc, ClassFile *cf,
+                                 const AttributeInfo *a, const char *prefix);
+void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
+                               const AttributeInfo *a, const char *prefix);
+void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                       const char *prefix);
-void showXParameterAnnotations(ClassFile *cf, const AttributeInfo *a,
-                               const char *prefix);
-void showXTypeAnnotations(ClassFile *cf, const AttributeInfo *a,
+void showXParameterAnnotations(Listing *lc, ClassFile *cf,
+                               const AttributeInfo *a, const char *prefix);
+void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix);
-void showXAnnotationDefault(ClassFile *cf, const AttributeInfo *a,
+void showXAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                             const char *prefix);
-void showXMethodParameters(ClassFile *cf, const AttributeInfo *a,
+void showXMethodParameters(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix);
-void showXModule(ClassFile *cf, const AttributeInfo *a, const char *prefix);
-void showXUnknown(ClassFile *cf, const AttributeInfo *a, const char *prefix);
+void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                 const char *prefix);
+void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                  const char *prefix);
 
 // Up to the first HEX_DUMP_LIMIT bytes as hex with their printable ASCII,
 // 16 a line, then a "..." line when there were more.
 constexpr uint32_t HEX_DUMP_LIMIT = 256;
-void showHexDump(const uint8_t *bytes, uint32_t length, const char *prefix);
+void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
+                 const char *prefix);
 
 #endif

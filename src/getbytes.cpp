@@ -29,17 +29,15 @@ int skip_bytes(Cursor *c, uint32_t count) {
 
 // One input is held at a time, so one buffer serves every file; it grows to
 // the largest input read.
-static uint8_t *in_data;
-static size_t in_room;
 
-static bool reserve(size_t room) {
-  if (room <= in_room)
+static bool reserve(Listing *lc, size_t room) {
+  if (room <= lc->in_room)
     return true;
-  uint8_t *p = static_cast<uint8_t *>(realloc(in_data, room));
+  uint8_t *p = static_cast<uint8_t *>(realloc(lc->in_data, room));
   if (p == nullptr)
     return false;
-  in_data = p;
-  in_room = room;
+  lc->in_data = p;
+  lc->in_room = room;
   return true;
 }
 
@@ -56,24 +54,25 @@ static long long knownSize(FILE *f) {
   return at < st.st_size ? static_cast<long long>(st.st_size - at) : 0;
 }
 
-int readStream(FILE *f, const uint8_t **data, size_t *size) {
-  *data = in_data;
+int readStream(Listing *lc, FILE *f, const uint8_t **data, size_t *size) {
+  *data = lc->in_data;
   *size = 0;
   long long known = knownSize(f);
   size_t have = 0;
   if (known >= 0) {
     // One read of the size the file has; a file that shrank meanwhile gives
     // fewer bytes, one that grew is read as it was.
-    if (!reserve(static_cast<size_t>(known) + 1))
+    if (!reserve(lc, static_cast<size_t>(known) + 1))
       return ERR_NO_MEMORY;
     // An empty rest still takes one read, so that a stream that cannot be
     // read says so.
-    have = fread(in_data, 1, known > 0 ? static_cast<size_t>(known) : 1, f);
+    have = fread(lc->in_data, 1, known > 0 ? static_cast<size_t>(known) : 1, f);
   } else {
     for (;;) {
-      if (have == in_room && !reserve(in_room < 65536 ? 65536 : 2 * in_room))
+      if (have == lc->in_room &&
+          !reserve(lc, lc->in_room < 65536 ? 65536 : 2 * lc->in_room))
         return ERR_NO_MEMORY;
-      size_t got = fread(in_data + have, 1, in_room - have, f);
+      size_t got = fread(lc->in_data + have, 1, lc->in_room - have, f);
       have += got;
       if (got == 0 || feof(f) || ferror(f))
         break;
@@ -81,13 +80,13 @@ int readStream(FILE *f, const uint8_t **data, size_t *size) {
   }
   if (ferror(f))
     return ERR_READ;
-  *data = in_data;
+  *data = lc->in_data;
   *size = have;
   return ERR_NONE;
 }
 
-int readFile(int fd, const uint8_t **data, size_t *size) {
-  *data = in_data;
+int readFile(Listing *lc, int fd, const uint8_t **data, size_t *size) {
+  *data = lc->in_data;
   *size = 0;
   struct stat st;
   if (fstat(fd, &st) != 0)
@@ -97,11 +96,12 @@ int readFile(int fd, const uint8_t **data, size_t *size) {
   size_t want = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
   size_t have = 0;
   for (;;) {
-    if (have == in_room && !reserve(want > have       ? want + 1
-                                    : in_room < 65536 ? 65536
-                                                      : 2 * in_room))
+    if (have == lc->in_room &&
+        !reserve(lc, want > have           ? want + 1
+                     : lc->in_room < 65536 ? 65536
+                                           : 2 * lc->in_room))
       return ERR_NO_MEMORY;
-    ssize_t got = read(fd, in_data + have, in_room - have);
+    ssize_t got = read(fd, lc->in_data + have, lc->in_room - have);
     if (got < 0)
       return ERR_READ;
     have += static_cast<size_t>(got);
@@ -110,7 +110,7 @@ int readFile(int fd, const uint8_t **data, size_t *size) {
     if (got == 0 || (want != 0 && have >= want))
       break;
   }
-  *data = in_data;
+  *data = lc->in_data;
   *size = have;
   return ERR_NONE;
 }

@@ -7,14 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-uint32_t *labels;
-int num_labels;
-
 // One walk serves both the count and the collection, so the two can never
 // disagree: it returns the count and writes the first `room` offsets to
 // table (none when table is null).
-static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table,
-                         size_t room = SIZE_MAX) {
+static int collectLabels(Listing *lc, ClassFile *cf, AttributeInfo *code,
+                         uint32_t *table, size_t room = SIZE_MAX) {
   int n = 0;
   auto add = [&](uint32_t offset) {
     if (table != nullptr && static_cast<size_t>(n) < room)
@@ -49,7 +46,7 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table,
     }
     x += length;
   }
-  if (options & OPT_LVT) {
+  if (lc->options & OPT_LVT) {
     AttributeInfo *lvt = findAttributeKind(
         code->attributes, code->attributes_count, ATTR_LOCAL_VARIABLE_TABLE);
     if (lvt != nullptr)
@@ -62,40 +59,39 @@ static int collectLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table,
   return n;
 }
 
-int buildLabels(ClassFile *cf, AttributeInfo *code) {
+int buildLabels(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   // The table grows to the most labels a body has had; a body with more
   // is walked a second time once the table has grown.
-  static uint32_t *room;
-  static size_t room_size;
-  int n = collectLabels(cf, code, room, room_size);
-  if (static_cast<size_t>(n) > room_size) {
+  int n = collectLabels(lc, cf, code, lc->label_room, lc->label_room_size);
+  if (static_cast<size_t>(n) > lc->label_room_size) {
     size_t size = static_cast<size_t>(n);
-    if (size < 2 * room_size)
-      size = 2 * room_size;
-    uint32_t *grown =
-        static_cast<uint32_t *>(realloc(room, size * sizeof *room));
+    if (size < 2 * lc->label_room_size)
+      size = 2 * lc->label_room_size;
+    uint32_t *grown = static_cast<uint32_t *>(
+        realloc(lc->label_room, size * sizeof *lc->label_room));
     if (grown == nullptr) {
-      labels = nullptr;
-      num_labels = 0;
+      lc->labels = nullptr;
+      lc->num_labels = 0;
       return ERR_NO_MEMORY;
     }
-    room = grown;
-    room_size = size;
-    n = collectLabels(cf, code, room, room_size);
+    lc->label_room = grown;
+    lc->label_room_size = size;
+    n = collectLabels(lc, cf, code, lc->label_room, lc->label_room_size);
   }
-  std::sort(room, room + n);
-  labels = room;
-  num_labels =
-      static_cast<int>(removeDuplicateLabels(room, static_cast<unsigned>(n)));
+  std::sort(lc->label_room, lc->label_room + n);
+  lc->labels = lc->label_room;
+  lc->num_labels = static_cast<int>(
+      removeDuplicateLabels(lc->label_room, static_cast<unsigned>(n)));
   return ERR_NONE;
 }
 
-int scanForLabels(ClassFile *cf, AttributeInfo *code) {
-  return collectLabels(cf, code, nullptr);
+int scanForLabels(Listing *lc, ClassFile *cf, AttributeInfo *code) {
+  return collectLabels(lc, cf, code, nullptr);
 }
 
-int insertLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table) {
-  int n = collectLabels(cf, code, table);
+int insertLabels(Listing *lc, ClassFile *cf, AttributeInfo *code,
+                 uint32_t *table) {
+  int n = collectLabels(lc, cf, code, table);
   if (n == 0)
     return 0;
   qsort(table, static_cast<size_t>(n), sizeof *table, qsort_label_cmp);

@@ -1,45 +1,36 @@
-// The one output buffer for listing text on standard output, and the
-// number writers the listings use. Numbers are formatted here, with no
-// locale and no format strings: each writer makes exactly the text of the
-// printf conversion named next to it in vorpex.h.
+// The output record of a listing, and the number writers the listings use.
+// Numbers are formatted here, with no locale and no format strings: each
+// writer makes exactly the text of the printf conversion named next to it
+// in output.h.
+#include "output.h"
 #include "vorpex.h"
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-constexpr size_t OUT_SIZE = 256 * 1024;
-char out_buffer[OUT_SIZE];
-char *const out_buffer_end = out_buffer + OUT_SIZE;
-
-int out_fd = 1;
-bool out_line_mode;      // flush at every end of line (a terminal)
-bool out_fd_is_terminal; // what out_init found for the descriptor
-std::string *out_memory; // the sink of the tests, or null
-int out_errno;           // first failed write, 0 while all succeed
-char out_last = '\n';    // the last byte handed to the sink
-
 // Hands n bytes to the sink. After the first failure nothing more is
 // written: the listing that follows is dropped.
-void out_write(const char *text, size_t n) {
+void out_write(Output *o, const char *text, size_t n) {
   if (n != 0)
-    out_last = text[n - 1];
-  if (out_errno != 0)
+    o->last = text[n - 1];
+  if (o->error != 0)
     return;
-  if (out_memory != nullptr) {
-    out_memory->append(text, n);
+  if (o->memory != nullptr) {
+    o->memory->append(text, n);
     return;
   }
   while (n > 0) {
-    ssize_t done = write(out_fd, text, n);
+    ssize_t done = write(o->fd, text, n);
     if (done < 0) {
       if (errno == EINTR)
         continue;
-      out_errno = errno;
+      o->error = errno;
       return;
     }
     text += done;
@@ -47,25 +38,18 @@ void out_write(const char *text, size_t n) {
   }
 }
 
-void out_reset() {
-  out_resets++;
-  out_next = out_buffer;
-  out_room_end = out_line_mode ? out_buffer : out_buffer_end;
-}
-
-// Room for n more bytes in the buffer, outside the fast path's own limit.
-inline char *room(size_t n) {
-  if (static_cast<size_t>(out_buffer_end - out_next) < n)
-    (void)out_flush();
-  return out_next;
+void out_reset(Output *o) {
+  o->resets++;
+  o->next = o->buffer;
+  o->room_end = o->line_mode ? o->buffer : o->buffer + OUT_SIZE;
 }
 
 // Takes the bytes up to end into the buffer. In line mode the fast path
 // keeps no room, so its limit follows the text.
-inline void commit(char *end) {
-  out_next = end;
-  if (out_room_end < end)
-    out_room_end = end;
+inline void commit(Output *o, char *end) {
+  o->next = end;
+  if (o->room_end < end)
+    o->room_end = end;
 }
 
 // "00" to "99".
@@ -114,123 +98,176 @@ inline unsigned decimalDigits(uint32_t v) {
   return n;
 }
 
+// Where a number's text (at most 16 bytes) is made: in the buffer when it
+// has the room, otherwise in scratch, handed on by finish. Either way the
+// buffer is written out only when it is full.
+struct Spot {
+  bool direct;
+  char scratch[16];
+};
+inline char *begin(Output *o, Spot *s) {
+  s->direct = static_cast<size_t>(o->buffer + OUT_SIZE - o->next) >= 16;
+  return s->direct ? o->next : s->scratch;
+}
+inline void finish(Output *o, Spot *s, char *end) {
+  if (s->direct)
+    commit(o, end);
+  else
+    out_bytes_slow(o, s->scratch, static_cast<size_t>(end - s->scratch));
+}
+
 // Magnitude of v, with '-' in front when negative, right-aligned in width
 // columns (blanks in front).
-inline void signedDecimal(int32_t v, unsigned width) {
+inline void signedDecimal(Output *o, int32_t v, unsigned width) {
   uint32_t magnitude = static_cast<uint32_t>(v);
   bool negative = v < 0;
   if (negative)
     magnitude = 0 - magnitude;
   unsigned n = decimalDigits(magnitude) + negative;
   unsigned pad = n < width ? width - n : 0;
-  char *p = room(16);
+  Spot spot;
+  char *p = begin(o, &spot);
   for (unsigned i = 0; i < pad; i++)
     *p++ = ' ';
   if (negative)
     *p = '-';
   char *end = p + n;
   decimalBefore(end, magnitude);
-  commit(end);
+  finish(o, &spot, end);
 }
 
-inline void unsignedDecimal(uint32_t v, unsigned width) {
+inline void unsignedDecimal(Output *o, uint32_t v, unsigned width) {
   unsigned n = decimalDigits(v);
   unsigned pad = n < width ? width - n : 0;
-  char *p = room(16);
+  Spot spot;
+  char *p = begin(o, &spot);
   for (unsigned i = 0; i < pad; i++)
     *p++ = ' ';
   char *end = p + n;
   decimalBefore(end, v);
-  commit(end);
+  finish(o, &spot, end);
 }
 
 // v in radix 8 or 16 (upper-case digits), at least width digits.
-inline void radixDigits(unsigned v, unsigned shift, unsigned width) {
+inline void radixDigits(Output *o, unsigned v, unsigned shift, unsigned width) {
   static const char digits[] = "0123456789ABCDEF";
   unsigned n = 1;
   while (shift * n < 32 && (v >> (shift * n)) != 0)
     n++;
   if (n < width)
     n = width;
-  char *p = room(16);
+  Spot spot;
+  char *p = begin(o, &spot);
   unsigned mask = (1u << shift) - 1;
   for (unsigned i = n; i > 0; i--) {
     p[i - 1] = digits[v & mask];
     v >>= shift;
   }
-  commit(p + n);
+  finish(o, &spot, p + n);
 }
 
 } // namespace
 
-char *out_next = out_buffer;
-uint32_t out_resets;
-char *out_room_end = out_buffer + OUT_SIZE;
-
-void out_init(int fd) {
-  out_fd = fd;
-  out_fd_is_terminal = isatty(fd) != 0;
-  out_line_mode = out_fd_is_terminal && out_memory == nullptr;
-  out_errno = 0;
-  out_reset();
+bool out_open(Output *o, int fd, FILE *diag_file) {
+  memset(static_cast<void *>(o), 0, sizeof *o);
+  o->buffer = static_cast<char *>(malloc(OUT_SIZE));
+  if (o->buffer == nullptr)
+    return false;
+  o->diag_file = diag_file;
+  o->last = '\n';
+  out_init(o, fd);
+  return true;
 }
 
-void out_to_memory(std::string *sink) {
-  (void)out_flush();
-  out_memory = sink;
-  out_errno = 0;
-  out_line_mode = sink == nullptr && out_fd_is_terminal;
-  out_reset();
+void out_close(Output *o) {
+  free(o->buffer);
+  o->buffer = o->next = o->room_end = nullptr;
 }
 
-int out_flush() {
-  out_write(out_buffer, static_cast<size_t>(out_next - out_buffer));
-  out_reset();
-  return out_errno != 0 ? ERR_WRITE : ERR_NONE;
+void out_init(Output *o, int fd) {
+  o->fd = fd;
+  o->fd_is_terminal = isatty(fd) != 0;
+  o->line_mode = o->fd_is_terminal && o->memory == nullptr;
+  o->error = 0;
+  out_reset(o);
 }
 
-int out_error() { return out_errno; }
-
-bool out_at_line_start() {
-  return (out_next != out_buffer ? out_next[-1] : out_last) == '\n';
+void out_to_memory(Output *o, std::string *sink,
+                   std::vector<OutputNote> *notes) {
+  (void)out_flush(o);
+  o->memory = sink;
+  o->notes = sink != nullptr ? notes : nullptr;
+  o->error = 0;
+  o->line_mode = sink == nullptr && o->fd_is_terminal;
+  out_reset(o);
 }
 
-void out_bytes_slow(const char *text, size_t n) {
-  if (n > static_cast<size_t>(out_buffer_end - out_next)) {
-    (void)out_flush();
-    if (n >= OUT_SIZE) { // too large for the buffer: straight through
-      out_write(text, n);
-      return;
+int out_flush(Output *o) {
+  out_write(o, o->buffer, static_cast<size_t>(o->next - o->buffer));
+  out_reset(o);
+  return o->error != 0 ? ERR_WRITE : ERR_NONE;
+}
+
+int out_error(const Output *o) { return o->error; }
+
+bool out_at_line_start(const Output *o) {
+  return (o->next != o->buffer ? o->next[-1] : o->last) == '\n';
+}
+
+void out_bytes_slow(Output *o, const char *text, size_t n) {
+  // What fits fills the buffer, which is written out when it is full; a
+  // whole buffer's worth at the buffer's start goes out as it stands, in
+  // the same writes.
+  for (;;) {
+    size_t room = static_cast<size_t>(o->buffer + OUT_SIZE - o->next);
+    if (n < room)
+      break;
+    if (room == OUT_SIZE && o->memory == nullptr) {
+      out_write(o, text, OUT_SIZE);
+      o->resets++;
+      text += OUT_SIZE;
+      n -= OUT_SIZE;
+      if (n == 0)
+        return;
+      continue;
     }
+    memcpy(o->next, text, room);
+    o->next += room;
+    text += room;
+    n -= room;
+    (void)out_flush(o);
+    if (n == 0)
+      return;
   }
-  memcpy(out_next, text, n);
-  out_next += n;
-  if (!out_line_mode)
+  memcpy(o->next, text, n);
+  o->next += n;
+  if (!o->line_mode)
     return;
   if (memchr(text, '\n', n) != nullptr)
-    (void)out_flush();
-  out_room_end = out_next;
+    (void)out_flush(o);
+  o->room_end = o->next;
 }
 
-void out_u(uint32_t v) { unsignedDecimal(v, 0); }
-void out_d(int32_t v) { signedDecimal(v, 0); }
-void out_u5(uint32_t v) {
+void out_u(Output *o, uint32_t v) { unsignedDecimal(o, v, 0); }
+void out_d(Output *o, int32_t v) { signedDecimal(o, v, 0); }
+void out_u5(Output *o, uint32_t v) {
   if (v >= 100000) {
-    unsignedDecimal(v, 0);
+    unsignedDecimal(o, v, 0);
     return;
   }
   // Five columns: the digits written from the right over five blanks.
-  char *p = room(8);
+  Spot spot;
+  char *p = begin(o, &spot);
   memcpy(p, "     ", 5);
   decimalBefore(p + 5, v);
-  commit(p + 5);
+  finish(o, &spot, p + 5);
 }
-void out_d5(int32_t v) { signedDecimal(v, 5); }
-void out_oct3(unsigned v) { radixDigits(v, 3, 3); }
-void out_hex4(unsigned v) { radixDigits(v, 4, 4); }
-void out_hex2(unsigned v) { radixDigits(v, 4, 2); }
+void out_d5(Output *o, int32_t v) { signedDecimal(o, v, 5); }
+void out_oct3(Output *o, unsigned v) { radixDigits(o, v, 3, 3); }
+void out_hex4(Output *o, unsigned v) { radixDigits(o, v, 4, 4); }
+void out_hex2(Output *o, unsigned v) { radixDigits(o, v, 4, 2); }
 
-void out_i64(int64_t v) {
+void out_i64(Output *o, int64_t v) {
   uint64_t magnitude = static_cast<uint64_t>(v);
   if (v < 0)
     magnitude = 0 - magnitude;
@@ -238,7 +275,7 @@ void out_i64(int64_t v) {
   char *start = decimalBefore(text + sizeof text, magnitude);
   if (v < 0)
     *--start = '-';
-  out_bytes(start, static_cast<size_t>(text + sizeof text - start));
+  out_bytes(o, start, static_cast<size_t>(text + sizeof text - start));
 }
 
 // %f: the exact value of the double rounded to six decimals, ties to even
@@ -343,17 +380,48 @@ char *format_f(double v, char *text) {
   return p;
 }
 
-void out_f(double v) {
+void out_f(Output *o, double v) {
   char text[F_TEXT_SIZE];
-  out_bytes(text, static_cast<size_t>(format_f(v, text) - text));
+  out_bytes(o, text, static_cast<size_t>(format_f(v, text) - text));
 }
 
-void diag(const char *format, ...) {
-  (void)out_flush();
+void diag_text(Output *o, std::string_view text) {
+  (void)out_flush(o);
+  if (o->notes != nullptr) {
+    o->notes->push_back({o->memory->size(), std::string(text)});
+    return;
+  }
+  fwrite(text.data(), 1, text.size(), o->diag_file);
+}
+
+void diag(Output *o, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  vfprintf(errfile, format, ap);
+  if (o->notes == nullptr) {
+    (void)out_flush(o);
+    vfprintf(o->diag_file, format, ap);
+    va_end(ap);
+    return;
+  }
+  va_list again;
+  va_copy(again, ap);
+  char small[256];
+  int n = vsnprintf(small, sizeof small, format, ap);
   va_end(ap);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    va_end(again);
+    diag_text(o, std::string_view(small, static_cast<size_t>(n)));
+    return;
+  }
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  vsnprintf(&text[0], text.size(), format, again);
+  va_end(again);
+  text.pop_back();
+  diag_text(o, text);
 }
 
 std::string shownText(std::string_view text, bool from_input) {
@@ -373,7 +441,11 @@ std::string shownText(std::string_view text, bool from_input) {
   return shown;
 }
 
-void diag_char(char c) {
-  (void)out_flush();
-  fputc(c, errfile);
+void diag_char(Output *o, char c) {
+  if (o->notes != nullptr) {
+    diag_text(o, std::string_view(&c, 1));
+    return;
+  }
+  (void)out_flush(o);
+  fputc(c, o->diag_file);
 }

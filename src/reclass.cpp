@@ -26,8 +26,8 @@ constexpr size_t REDZONE = 0;
 #endif
 
 // Every stream read and every step records its result in `status`.
-static int step(int rc) {
-  status = rc;
+static int step(Listing *lc, int rc) {
+  lc->status = rc;
   return rc;
 }
 
@@ -37,8 +37,9 @@ static int checkIndex(const ClassFile *cf, uint16_t index) {
 }
 
 // Reads a u16 pool index and requires it to lie inside the pool.
-static int readIndex(Cursor *c, const ClassFile *cf, uint16_t *index) {
-  if (int rc = step(get_unsigned_word(c, index)); rc != ERR_NONE)
+static int readIndex(Listing *lc, Cursor *c, const ClassFile *cf,
+                     uint16_t *index) {
+  if (int rc = step(lc, get_unsigned_word(c, index)); rc != ERR_NONE)
     return rc;
   return checkIndex(cf, *index);
 }
@@ -59,7 +60,6 @@ static_assert(sizeof(ArenaBlock) % 16 == 0, "blocks start aligned");
 constexpr size_t FIRST_BLOCK = 16u << 10;
 // The block kept for the next model when it is no larger than this.
 constexpr size_t SPARE_BLOCK = 1u << 20;
-static ArenaBlock *spare;
 
 static uint8_t *blockData(ArenaBlock *b) {
   return reinterpret_cast<uint8_t *>(b + 1);
@@ -124,9 +124,9 @@ static size_t fitting(const Cursor *c, size_t count, size_t least) {
   return count < most ? count : most;
 }
 
-ClassFile *newClassFile(size_t size_hint) {
-  ArenaBlock *b = spare;
-  spare = nullptr;
+ClassFile *newClassFile(Listing *lc, size_t size_hint) {
+  ArenaBlock *b = lc->spare;
+  lc->spare = nullptr;
   if (b == nullptr) {
     // A model takes a few times the bytes of its file.
     size_t size = size_hint < FIRST_BLOCK / 4 ? FIRST_BLOCK : 4 * size_hint;
@@ -142,7 +142,7 @@ ClassFile *newClassFile(size_t size_hint) {
   return cf;
 }
 
-void freeClassFile(ClassFile *cf) {
+void freeClassFile(Listing *lc, ClassFile *cf) {
   if (cf == nullptr)
     return;
   // The largest block that is not too large serves the next model.
@@ -152,11 +152,11 @@ void freeClassFile(ClassFile *cf) {
       keep = b;
   for (ArenaBlock *b = cf->arena; b != nullptr;) {
     ArenaBlock *next = b->next;
-    if (b == keep && spare == nullptr) {
+    if (b == keep && lc->spare == nullptr) {
       b->next = nullptr;
       b->used = 0;
       POISON(blockData(b), b->size);
-      spare = b;
+      lc->spare = b;
     } else {
       UNPOISON(blockData(b), b->size);
       free(b);
@@ -208,10 +208,10 @@ AttributeInfo *findAttribute(const ClassFile *cf, AttributeInfo *const *list,
 
 // The entries from *at on, into a pool of slots entries; *at is the slot
 // reached (cleared) when it fails.
-static int readPoolEntries(Cursor *c, ClassFile *cf, size_t slots,
+static int readPoolEntries(Listing *lc, Cursor *c, ClassFile *cf, size_t slots,
                            uint32_t *at);
 
-int readConstantPool(Cursor *c, ClassFile *cf) {
+int readConstantPool(Listing *lc, Cursor *c, ClassFile *cf) {
   uint16_t count = cf->constant_pool_count;
   // Slot 0 and every slot the bytes left can begin; an entry takes at least
   // three bytes.
@@ -224,49 +224,49 @@ int readConstantPool(Cursor *c, ClassFile *cf) {
   // cleared when the pool ends early.
   cf->constant_pool[0] = ConstantPoolEntry{};
   uint32_t i = 1;
-  int rc = readPoolEntries(c, cf, slots, &i);
+  int rc = readPoolEntries(lc, c, cf, slots, &i);
   if (rc != ERR_NONE && i + 1 < slots)
     memset(static_cast<void *>(&cf->constant_pool[i + 1]), 0,
            (slots - i - 1) * sizeof(ConstantPoolEntry));
   return rc;
 }
 
-static int readPoolEntries(Cursor *c, ClassFile *cf, size_t slots,
+static int readPoolEntries(Listing *lc, Cursor *c, ClassFile *cf, size_t slots,
                            uint32_t *at) {
   uint16_t count = cf->constant_pool_count;
   for (uint32_t &i = *at; i < count; i++) {
     ConstantPoolEntry *e = &cf->constant_pool[i];
     *e = ConstantPoolEntry{};
-    if (int rc = step(get_unsigned_byte(c, &e->tag)); rc != ERR_NONE)
+    if (int rc = step(lc, get_unsigned_byte(c, &e->tag)); rc != ERR_NONE)
       return rc;
     int rc = ERR_NONE;
     switch (e->tag) {
     case CONSTANT_Utf8:
-      if ((rc = step(get_unsigned_word(c, &e->length))) != ERR_NONE)
+      if ((rc = step(lc, get_unsigned_word(c, &e->length))) != ERR_NONE)
         return rc;
       if (remaining(c) < e->length) {
         c->pos = c->end;
-        return step(ERR_READ);
+        return step(lc, ERR_READ);
       }
       e->bytes = static_cast<uint8_t *>(arenaRaw(cf, e->length + 1u));
       if (e->bytes == nullptr)
         return ERR_NO_MEMORY;
-      rc = step(get_bytes(c, e->bytes, e->length));
+      rc = step(lc, get_bytes(c, e->bytes, e->length));
       e->bytes[e->length] = 0;
       break;
     case CONSTANT_Integer:
     case CONSTANT_Float: {
       uint32_t bits = 0;
-      rc = step(get_unsigned_dword(c, &bits));
+      rc = step(lc, get_unsigned_dword(c, &bits));
       e->int_value = static_cast<int32_t>(bits);
       break;
     }
     case CONSTANT_Long:
     case CONSTANT_Double: {
       uint32_t high = 0, low = 0;
-      if ((rc = step(get_unsigned_dword(c, &high))) != ERR_NONE)
+      if ((rc = step(lc, get_unsigned_dword(c, &high))) != ERR_NONE)
         return rc;
-      rc = step(get_unsigned_dword(c, &low));
+      rc = step(lc, get_unsigned_dword(c, &low));
       e->long_value = static_cast<int64_t>((uint64_t{high} << 32) | low);
       // The format leaves the next slot empty; in the last slot there is
       // no next one.
@@ -275,46 +275,46 @@ static int readPoolEntries(Cursor *c, ClassFile *cf, size_t slots,
       i++;
       break;
     }
-    case CONSTANT_Class: rc = readIndex(c, cf, &e->name_index); break;
-    case CONSTANT_String: rc = readIndex(c, cf, &e->string_index); break;
+    case CONSTANT_Class: rc = readIndex(lc, c, cf, &e->name_index); break;
+    case CONSTANT_String: rc = readIndex(lc, c, cf, &e->string_index); break;
     case CONSTANT_Fieldref:
     case CONSTANT_Methodref:
     case CONSTANT_InterfaceMethodref:
-      if ((rc = readIndex(c, cf, &e->class_index)) != ERR_NONE)
+      if ((rc = readIndex(lc, c, cf, &e->class_index)) != ERR_NONE)
         return rc;
-      rc = readIndex(c, cf, &e->name_and_type_index);
+      rc = readIndex(lc, c, cf, &e->name_and_type_index);
       break;
     case CONSTANT_NameAndType:
-      if ((rc = readIndex(c, cf, &e->name_index)) != ERR_NONE)
+      if ((rc = readIndex(lc, c, cf, &e->name_index)) != ERR_NONE)
         return rc;
-      rc = readIndex(c, cf, &e->descriptor_index);
+      rc = readIndex(lc, c, cf, &e->descriptor_index);
       break;
     case CONSTANT_MethodHandle:
       // Any reference_kind is kept; the listings show one outside 1..9 by
       // its number.
       cf->later_kinds = true;
-      if ((rc = step(get_unsigned_byte(c, &e->reference_kind))) != ERR_NONE)
+      if ((rc = step(lc, get_unsigned_byte(c, &e->reference_kind))) != ERR_NONE)
         return rc;
-      rc = readIndex(c, cf, &e->reference_index);
+      rc = readIndex(lc, c, cf, &e->reference_index);
       break;
     case CONSTANT_MethodType:
       cf->later_kinds = true;
-      rc = readIndex(c, cf, &e->descriptor_index);
+      rc = readIndex(lc, c, cf, &e->descriptor_index);
       break;
     case CONSTANT_Dynamic:
     case CONSTANT_InvokeDynamic:
       // bootstrap_method_attr_index is a row of BootstrapMethods, checked
       // where it is used.
       cf->later_kinds = true;
-      if ((rc = step(get_unsigned_word(c, &e->bootstrap_method_attr_index))) !=
-          ERR_NONE)
+      if ((rc = step(lc, get_unsigned_word(
+                             c, &e->bootstrap_method_attr_index))) != ERR_NONE)
         return rc;
-      rc = readIndex(c, cf, &e->name_and_type_index);
+      rc = readIndex(lc, c, cf, &e->name_and_type_index);
       break;
     case CONSTANT_Module:
     case CONSTANT_Package:
       cf->later_kinds = true;
-      rc = readIndex(c, cf, &e->name_index);
+      rc = readIndex(lc, c, cf, &e->name_index);
       break;
     default: return ERR_UNDEFINED_CONSTANT;
     }
@@ -324,13 +324,13 @@ static int readPoolEntries(Cursor *c, ClassFile *cf, size_t slots,
   return ERR_NONE;
 }
 
-int readInterfaces(Cursor *c, ClassFile *cf) {
+int readInterfaces(Listing *lc, Cursor *c, ClassFile *cf) {
   cf->interfaces =
       arenaArray<uint16_t>(cf, fitting(c, cf->interfaces_count, 2));
   if (cf->interfaces == nullptr)
     return ERR_NO_MEMORY;
   for (uint16_t i = 0; i < cf->interfaces_count; i++)
-    if (int rc = step(get_unsigned_word(c, &cf->interfaces[i])); rc != 0)
+    if (int rc = step(lc, get_unsigned_word(c, &cf->interfaces[i])); rc != 0)
       return rc;
   return ERR_NONE;
 }
@@ -338,8 +338,8 @@ int readInterfaces(Cursor *c, ClassFile *cf) {
 // ---------------------------------------------------------------------------
 // Attributes.
 
-static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
-                             uint16_t count);
+static int readAttributeTree(Listing *lc, Cursor *c, ClassFile *cf,
+                             AttributeInfo **list, uint16_t count);
 
 // An attribute list of count entries (each at least 6 bytes in the file).
 static AttributeInfo **newAttributeList(Cursor *c, ClassFile *cf,
@@ -347,26 +347,27 @@ static AttributeInfo **newAttributeList(Cursor *c, ClassFile *cf,
   return arenaArray<AttributeInfo *>(cf, fitting(c, count, 6));
 }
 
-static int readMembers(Cursor *c, ClassFile *cf, uint16_t count,
+static int readMembers(Listing *lc, Cursor *c, ClassFile *cf, uint16_t count,
                        FieldInfo **members) {
   *members = arenaArray<FieldInfo>(cf, fitting(c, count, 8));
   if (*members == nullptr)
     return ERR_NO_MEMORY;
   for (uint16_t i = 0; i < count; i++) {
     FieldInfo *m = &(*members)[i];
-    if (int rc = step(get_unsigned_word(c, &m->access_flags)); rc != 0)
+    if (int rc = step(lc, get_unsigned_word(c, &m->access_flags)); rc != 0)
       return rc;
-    if (int rc = readIndex(c, cf, &m->name_index); rc != ERR_NONE)
+    if (int rc = readIndex(lc, c, cf, &m->name_index); rc != ERR_NONE)
       return rc;
-    if (int rc = readIndex(c, cf, &m->descriptor_index); rc != ERR_NONE)
+    if (int rc = readIndex(lc, c, cf, &m->descriptor_index); rc != ERR_NONE)
       return rc;
-    if (int rc = step(get_unsigned_word(c, &m->attributes_count)); rc != 0)
+    if (int rc = step(lc, get_unsigned_word(c, &m->attributes_count)); rc != 0)
       return rc;
     if (m->attributes_count != 0) {
       m->attributes = newAttributeList(c, cf, m->attributes_count);
       if (m->attributes == nullptr)
         return ERR_NO_MEMORY;
-      if (int rc = readAttributeTree(c, cf, m->attributes, m->attributes_count);
+      if (int rc =
+              readAttributeTree(lc, c, cf, m->attributes, m->attributes_count);
           rc != ERR_NONE)
         return rc;
     }
@@ -374,42 +375,44 @@ static int readMembers(Cursor *c, ClassFile *cf, uint16_t count,
   return ERR_NONE;
 }
 
-int readFields(Cursor *c, ClassFile *cf) {
-  return readMembers(c, cf, cf->fields_count, &cf->fields);
+int readFields(Listing *lc, Cursor *c, ClassFile *cf) {
+  return readMembers(lc, c, cf, cf->fields_count, &cf->fields);
 }
 
-int readMethods(Cursor *c, ClassFile *cf) {
-  return readMembers(c, cf, cf->methods_count, &cf->methods);
+int readMethods(Listing *lc, Cursor *c, ClassFile *cf) {
+  return readMembers(lc, c, cf, cf->methods_count, &cf->methods);
 }
 
-int readAttributes(Cursor *c, ClassFile *cf) {
+int readAttributes(Listing *lc, Cursor *c, ClassFile *cf) {
   cf->attributes = newAttributeList(c, cf, cf->attributes_count);
   if (cf->attributes == nullptr)
     return ERR_NO_MEMORY;
-  return readAttributeTree(c, cf, cf->attributes, cf->attributes_count);
+  return readAttributeTree(lc, c, cf, cf->attributes, cf->attributes_count);
 }
 
 // A Code attribute up to its own attribute list, which is allocated but not
 // read: readAttributeTree reads it next.
-static int readCodeBody(Cursor *c, ClassFile *cf, AttributeInfo *a) {
-  if (int rc = step(get_unsigned_word(c, &a->max_stack)); rc != ERR_NONE)
+static int readCodeBody(Listing *lc, Cursor *c, ClassFile *cf,
+                        AttributeInfo *a) {
+  if (int rc = step(lc, get_unsigned_word(c, &a->max_stack)); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_word(c, &a->max_locals)); rc != ERR_NONE)
+  if (int rc = step(lc, get_unsigned_word(c, &a->max_locals)); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_dword(c, &a->code_length)); rc != ERR_NONE)
+  if (int rc = step(lc, get_unsigned_dword(c, &a->code_length)); rc != ERR_NONE)
     return rc;
   if (a->code_length == 0)
     return ERR_CODE_LENGTH_ZERO;
   if (remaining(c) < a->code_length) {
     c->pos = c->end;
-    return step(ERR_READ);
+    return step(lc, ERR_READ);
   }
   a->code = static_cast<uint8_t *>(arenaRaw(cf, a->code_length));
   if (a->code == nullptr)
     return ERR_NO_MEMORY;
-  if (int rc = step(get_bytes(c, a->code, a->code_length)); rc != ERR_NONE)
+  if (int rc = step(lc, get_bytes(c, a->code, a->code_length)); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_word(c, &a->exception_table_length)); rc != 0)
+  if (int rc = step(lc, get_unsigned_word(c, &a->exception_table_length));
+      rc != 0)
     return rc;
   if (a->exception_table_length != 0) {
     a->exception_table = arenaArray<ExceptionTableEntry>(
@@ -420,14 +423,14 @@ static int readCodeBody(Cursor *c, ClassFile *cf, AttributeInfo *a) {
       ExceptionTableEntry *e = &a->exception_table[i];
       for (uint16_t *v :
            {&e->start_pc, &e->end_pc, &e->handler_pc, &e->catch_type})
-        if (int rc = step(get_unsigned_word(c, v)); rc != ERR_NONE)
+        if (int rc = step(lc, get_unsigned_word(c, v)); rc != ERR_NONE)
           return rc;
       if (e->catch_type != 0)
         if (int rc = checkIndex(cf, e->catch_type); rc != ERR_NONE)
           return rc;
     }
   }
-  if (int rc = step(get_unsigned_word(c, &a->attributes_count)); rc != 0)
+  if (int rc = step(lc, get_unsigned_word(c, &a->attributes_count)); rc != 0)
     return rc;
   if (a->attributes_count != 0) {
     a->attributes = newAttributeList(c, cf, a->attributes_count);
@@ -437,8 +440,10 @@ static int readCodeBody(Cursor *c, ClassFile *cf, AttributeInfo *a) {
   return ERR_NONE;
 }
 
-static int readExceptions(Cursor *c, ClassFile *cf, AttributeInfo *a) {
-  if (int rc = step(get_unsigned_word(c, &a->number_of_exceptions)); rc != 0)
+static int readExceptions(Listing *lc, Cursor *c, ClassFile *cf,
+                          AttributeInfo *a) {
+  if (int rc = step(lc, get_unsigned_word(c, &a->number_of_exceptions));
+      rc != 0)
     return rc;
   if (a->number_of_exceptions == 0)
     return ERR_NONE;
@@ -447,13 +452,14 @@ static int readExceptions(Cursor *c, ClassFile *cf, AttributeInfo *a) {
   if (a->exception_index_table == nullptr)
     return ERR_NO_MEMORY;
   for (uint16_t i = 0; i < a->number_of_exceptions; i++)
-    if (int rc = readIndex(c, cf, &a->exception_index_table[i]); rc != 0)
+    if (int rc = readIndex(lc, c, cf, &a->exception_index_table[i]); rc != 0)
       return rc;
   return ERR_NONE;
 }
 
-static int readLineNumbers(Cursor *c, ClassFile *cf, AttributeInfo *a) {
-  if (int rc = step(get_unsigned_word(c, &a->line_number_table_length));
+static int readLineNumbers(Listing *lc, Cursor *c, ClassFile *cf,
+                           AttributeInfo *a) {
+  if (int rc = step(lc, get_unsigned_word(c, &a->line_number_table_length));
       rc != ERR_NONE)
     return rc;
   if (a->line_number_table_length == 0)
@@ -464,16 +470,17 @@ static int readLineNumbers(Cursor *c, ClassFile *cf, AttributeInfo *a) {
     return ERR_NO_MEMORY;
   for (uint16_t i = 0; i < a->line_number_table_length; i++) {
     LineNumberEntry *e = &a->line_number_table[i];
-    if (int rc = step(get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
+    if (int rc = step(lc, get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
       return rc;
-    if (int rc = step(get_unsigned_word(c, &e->line_number)); rc != 0)
+    if (int rc = step(lc, get_unsigned_word(c, &e->line_number)); rc != 0)
       return rc;
   }
   return ERR_NONE;
 }
 
-static int readLocalVariables(Cursor *c, ClassFile *cf, AttributeInfo *a) {
-  if (int rc = step(get_unsigned_word(c, &a->local_variable_table_length));
+static int readLocalVariables(Listing *lc, Cursor *c, ClassFile *cf,
+                              AttributeInfo *a) {
+  if (int rc = step(lc, get_unsigned_word(c, &a->local_variable_table_length));
       rc != ERR_NONE)
     return rc;
   if (a->local_variable_table_length == 0)
@@ -484,15 +491,15 @@ static int readLocalVariables(Cursor *c, ClassFile *cf, AttributeInfo *a) {
     return ERR_NO_MEMORY;
   for (uint16_t i = 0; i < a->local_variable_table_length; i++) {
     LocalVariableEntry *e = &a->local_variable_table[i];
-    if (int rc = step(get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
+    if (int rc = step(lc, get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
       return rc;
-    if (int rc = step(get_unsigned_word(c, &e->length)); rc != ERR_NONE)
+    if (int rc = step(lc, get_unsigned_word(c, &e->length)); rc != ERR_NONE)
       return rc;
-    if (int rc = readIndex(c, cf, &e->name_index); rc != ERR_NONE)
+    if (int rc = readIndex(lc, c, cf, &e->name_index); rc != ERR_NONE)
       return rc;
-    if (int rc = readIndex(c, cf, &e->descriptor_index); rc != ERR_NONE)
+    if (int rc = readIndex(lc, c, cf, &e->descriptor_index); rc != ERR_NONE)
       return rc;
-    if (int rc = step(get_unsigned_word(c, &e->index)); rc != ERR_NONE)
+    if (int rc = step(lc, get_unsigned_word(c, &e->index)); rc != ERR_NONE)
       return rc;
   }
   return ERR_NONE;
@@ -501,10 +508,11 @@ static int readLocalVariables(Cursor *c, ClassFile *cf, AttributeInfo *a) {
 // The rows of a BootstrapMethods attribute, read within its
 // attribute_length, which it always consumes whole. What does not fit there
 // is marked as cut off, never read from what follows.
-static int readBootstrapMethods(Cursor *c, ClassFile *cf, AttributeInfo *a) {
+static int readBootstrapMethods(Listing *lc, Cursor *c, ClassFile *cf,
+                                AttributeInfo *a) {
   if (remaining(c) < a->attribute_length) {
     c->pos = c->end;
-    return step(ERR_READ);
+    return step(lc, ERR_READ);
   }
   Cursor body = {c->pos, c->pos + a->attribute_length};
   c->pos = body.end;
@@ -545,15 +553,16 @@ static int readBootstrapMethods(Cursor *c, ClassFile *cf, AttributeInfo *a) {
 
 // One attribute into *slot. A Code attribute whose own list is not empty
 // is returned in *parent with that list allocated and not yet read.
-static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
-                            AttributeInfo **parent, uint32_t code_length) {
+static int readOneAttribute(Listing *lc, Cursor *c, ClassFile *cf,
+                            AttributeInfo **slot, AttributeInfo **parent,
+                            uint32_t code_length) {
   uint16_t name_index;
   uint32_t length;
-  if (int rc = step(get_unsigned_word(c, &name_index)); rc != ERR_NONE)
+  if (int rc = step(lc, get_unsigned_word(c, &name_index)); rc != ERR_NONE)
     return rc;
   if (int rc = checkIndex(cf, name_index); rc != ERR_NONE)
     return rc;
-  if (int rc = step(get_unsigned_dword(c, &length)); rc != ERR_NONE)
+  if (int rc = step(lc, get_unsigned_dword(c, &length)); rc != ERR_NONE)
     return rc;
 
   // One record, cleared in place (no call for a fixed size).
@@ -570,34 +579,35 @@ static int readOneAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot,
   a->kind = attributeKindOf(cf, name_index);
 
   switch (a->kind) {
-  case ATTR_SOURCE_FILE: return readIndex(c, cf, &a->sourcefile_index);
-  case ATTR_CONSTANT_VALUE: return readIndex(c, cf, &a->constantvalue_index);
+  case ATTR_SOURCE_FILE: return readIndex(lc, c, cf, &a->sourcefile_index);
+  case ATTR_CONSTANT_VALUE:
+    return readIndex(lc, c, cf, &a->constantvalue_index);
   case ATTR_CODE: {
-    int rc = readCodeBody(c, cf, a);
+    int rc = readCodeBody(lc, c, cf, a);
     if (rc == ERR_NONE && a->attributes_count != 0)
       *parent = a;
     return rc;
   }
-  case ATTR_EXCEPTIONS: return readExceptions(c, cf, a);
-  case ATTR_LINE_NUMBER_TABLE: return readLineNumbers(c, cf, a);
-  case ATTR_LOCAL_VARIABLE_TABLE: return readLocalVariables(c, cf, a);
-  case ATTR_BOOTSTRAP_METHODS: return readBootstrapMethods(c, cf, a);
+  case ATTR_EXCEPTIONS: return readExceptions(lc, c, cf, a);
+  case ATTR_LINE_NUMBER_TABLE: return readLineNumbers(lc, c, cf, a);
+  case ATTR_LOCAL_VARIABLE_TABLE: return readLocalVariables(lc, c, cf, a);
+  case ATTR_BOOTSTRAP_METHODS: return readBootstrapMethods(lc, c, cf, a);
   default: break;
   }
-  if (options & OPT_EXTENDED) {
+  if (lc->options & OPT_EXTENDED) {
     // Every other kind is decoded within its own bytes, and never fails
     // the class: a body that does not decode is marked malformed.
     if (remaining(c) < length) {
       c->pos = c->end;
       return ERR_READ;
     }
-    int rc = readExtendedAttribute(cf, a, c->pos, code_length, false);
+    int rc = readExtendedAttribute(lc, cf, a, c->pos, code_length, false);
     c->pos += length;
     return rc;
   }
-  if (options & OPT_VERBOSE) {
+  if (lc->options & OPT_VERBOSE) {
     const char *name = cp_utf8(cf, name_index);
-    diag("Ignoring attribute \"%s\"\n",
+    diag(&lc->out, "Ignoring attribute \"%s\"\n",
          shownText(name != nullptr ? name : "", true).c_str());
   }
   return skip_bytes(c, length);
@@ -612,22 +622,20 @@ struct ListFrame {
   uint16_t next;
   uint32_t code_length; // of the Code attribute the list belongs to, or 0
 };
-static ListFrame *work;
-static size_t work_room;
 
 // Reads the count attributes of list, and every list nested below them.
-static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
-                             uint16_t count) {
-  if (work_room == 0) {
-    work = static_cast<ListFrame *>(malloc(16 * sizeof(ListFrame)));
-    if (work == nullptr)
+static int readAttributeTree(Listing *lc, Cursor *c, ClassFile *cf,
+                             AttributeInfo **list, uint16_t count) {
+  if (lc->work_room == 0) {
+    lc->work = static_cast<ListFrame *>(malloc(16 * sizeof(ListFrame)));
+    if (lc->work == nullptr)
       return ERR_NO_MEMORY;
-    work_room = 16;
+    lc->work_room = 16;
   }
   size_t depth = 0;
-  work[0] = {list, count, 0, 0};
+  lc->work[0] = {list, count, 0, 0};
   for (;;) {
-    ListFrame *top = &work[depth];
+    ListFrame *top = &lc->work[depth];
     if (top->next == top->count) {
       if (depth == 0)
         return ERR_NONE;
@@ -636,87 +644,92 @@ static int readAttributeTree(Cursor *c, ClassFile *cf, AttributeInfo **list,
     }
     AttributeInfo **slot = &top->list[top->next++];
     AttributeInfo *parent = nullptr;
-    if (int rc = step(readOneAttribute(c, cf, slot, &parent, top->code_length));
+    if (int rc = step(
+            lc, readOneAttribute(lc, c, cf, slot, &parent, top->code_length));
         rc != ERR_NONE)
       return rc;
     if (parent == nullptr)
       continue;
-    if (depth + 1 == work_room) {
+    if (depth + 1 == lc->work_room) {
       ListFrame *grown = static_cast<ListFrame *>(
-          realloc(work, 2 * work_room * sizeof(ListFrame)));
+          realloc(lc->work, 2 * lc->work_room * sizeof(ListFrame)));
       if (grown == nullptr)
         return ERR_NO_MEMORY;
-      work = grown;
-      work_room *= 2;
+      lc->work = grown;
+      lc->work_room *= 2;
     }
-    work[++depth] = {parent->attributes, parent->attributes_count, 0,
-                     parent->code_length};
+    lc->work[++depth] = {parent->attributes, parent->attributes_count, 0,
+                         parent->code_length};
   }
 }
 
-int readAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot) {
-  return readAttributeTree(c, cf, slot, 1);
+int readAttribute(Listing *lc, Cursor *c, ClassFile *cf, AttributeInfo **slot) {
+  return readAttributeTree(lc, c, cf, slot, 1);
 }
 
-static int readClassBody(Cursor *c, ClassFile *cf) {
-  if (int rc = step(get_unsigned_dword(c, &cf->magic)); rc != ERR_NONE)
+static int readClassBody(Listing *lc, Cursor *c, ClassFile *cf) {
+  if (int rc = step(lc, get_unsigned_dword(c, &cf->magic)); rc != ERR_NONE)
     return rc;
   if (cf->magic != 0xCAFEBABE)
     return ERR_NOT_CLASS;
-  if (int rc = step(get_unsigned_word(c, &cf->minor_version)); rc != 0)
+  if (int rc = step(lc, get_unsigned_word(c, &cf->minor_version)); rc != 0)
     return rc;
-  if (int rc = step(get_unsigned_word(c, &cf->major_version)); rc != 0)
+  if (int rc = step(lc, get_unsigned_word(c, &cf->major_version)); rc != 0)
     return rc;
-  if (int rc = step(get_unsigned_word(c, &cf->constant_pool_count)); rc != 0)
+  if (int rc = step(lc, get_unsigned_word(c, &cf->constant_pool_count));
+      rc != 0)
     return rc;
   if (cf->constant_pool_count == 0)
     return ERR_CP_COUNT_ZERO;
-  if (int rc = step(readConstantPool(c, cf)); rc != ERR_NONE)
+  if (int rc = step(lc, readConstantPool(lc, c, cf)); rc != ERR_NONE)
     return rc;
   for (uint16_t *v : {&cf->access_flags, &cf->this_class, &cf->super_class,
                       &cf->interfaces_count})
-    if (int rc = step(get_unsigned_word(c, v)); rc != ERR_NONE)
+    if (int rc = step(lc, get_unsigned_word(c, v)); rc != ERR_NONE)
       return rc;
   if (cf->interfaces_count != 0)
-    if (int rc = step(readInterfaces(c, cf)); rc != ERR_NONE)
+    if (int rc = step(lc, readInterfaces(lc, c, cf)); rc != ERR_NONE)
       return rc;
-  if (int rc = step(get_unsigned_word(c, &cf->fields_count)); rc != ERR_NONE)
+  if (int rc = step(lc, get_unsigned_word(c, &cf->fields_count));
+      rc != ERR_NONE)
     return rc;
   if (cf->fields_count != 0)
-    if (int rc = step(readFields(c, cf)); rc != ERR_NONE)
+    if (int rc = step(lc, readFields(lc, c, cf)); rc != ERR_NONE)
       return rc;
-  if (int rc = step(get_unsigned_word(c, &cf->methods_count)); rc != ERR_NONE)
+  if (int rc = step(lc, get_unsigned_word(c, &cf->methods_count));
+      rc != ERR_NONE)
     return rc;
   if (cf->methods_count != 0)
-    if (int rc = step(readMethods(c, cf)); rc != ERR_NONE)
+    if (int rc = step(lc, readMethods(lc, c, cf)); rc != ERR_NONE)
       return rc;
-  if (int rc = step(get_unsigned_word(c, &cf->attributes_count)); rc != 0)
+  if (int rc = step(lc, get_unsigned_word(c, &cf->attributes_count)); rc != 0)
     return rc;
   if (cf->attributes_count != 0)
-    if (int rc = step(readAttributes(c, cf)); rc != ERR_NONE)
+    if (int rc = step(lc, readAttributes(lc, c, cf)); rc != ERR_NONE)
       return rc;
   return ERR_NONE;
 }
 
-int readClassData(const uint8_t *data, size_t size, ClassFile **out) {
-  ClassFile *cf = newClassFile(size);
+int readClassData(Listing *lc, const uint8_t *data, size_t size,
+                  ClassFile **out) {
+  ClassFile *cf = newClassFile(lc, size);
   *out = cf;
   if (cf == nullptr)
     return ERR_NO_MEMORY;
   Cursor c = {data, data + size};
-  int rc = readClassBody(&c, cf);
+  int rc = readClassBody(lc, &c, cf);
   if (rc != ERR_NONE) {
-    freeClassFile(cf);
+    freeClassFile(lc, cf);
     *out = nullptr;
   }
   return rc;
 }
 
-int readClassFile(FILE *f, ClassFile **out) {
+int readClassFile(Listing *lc, FILE *f, ClassFile **out) {
   *out = nullptr;
   const uint8_t *data;
   size_t size;
-  if (int rc = step(readStream(f, &data, &size)); rc != ERR_NONE)
+  if (int rc = step(lc, readStream(lc, f, &data, &size)); rc != ERR_NONE)
     return rc;
-  return readClassData(data, size, out);
+  return readClassData(lc, data, size, out);
 }

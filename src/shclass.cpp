@@ -21,19 +21,19 @@ static constexpr struct {
     {0x0400, "abstract "},
 };
 
-void showAccessFlags(uint16_t flags) {
+void showAccessFlags(Listing *lc, uint16_t flags) {
   for (const auto &m : modifier_words)
     if (flags & m.bit)
-      out_str(m.word);
+      out_str(&lc->out, m.word);
 }
 
-void showClassModifiers(uint16_t flags) {
+void showClassModifiers(Listing *lc, uint16_t flags) {
   if (flags & 0x0001)
-    out_str("public ");
+    out_str(&lc->out, "public ");
   if (flags & 0x0010)
-    out_str("final ");
+    out_str(&lc->out, "final ");
   if (flags & 0x0400)
-    out_str("abstract ");
+    out_str(&lc->out, "abstract ");
 }
 
 // Printable bytes that are written as they stand ('/' is one only when the
@@ -61,17 +61,18 @@ static constexpr auto plain_bytes_with_slash = [] {
 // Any other control byte (0x01-0x07, 0x0B, 0x0E-0x1F, 0x7F): three octal
 // digits, or in the Jasmin listing \uXXXX, which the assembler reads back in
 // quoted strings and bare words alike.
-static void showControlByte(unsigned char c) {
-  if ((options & OPT_FORMAT) == FORMAT_JASMIN) {
-    out_str("\\u");
-    out_hex4(c);
+static void showControlByte(Listing *lc, unsigned char c) {
+  if ((lc->options & OPT_FORMAT) == FORMAT_JASMIN) {
+    out_str(&lc->out, "\\u");
+    out_hex4(&lc->out, c);
   } else {
-    out_char('\\');
-    out_oct3(c);
+    out_char(&lc->out, '\\');
+    out_oct3(&lc->out, c);
   }
 }
 
-void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
+void _showUtf8(Listing *lc, const char *text, uint16_t count,
+               uint16_t sourceForm) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   unsigned left = count;
   if (sourceForm) {
@@ -108,7 +109,7 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
         p++;
       while (p != end && plain[*p]);
       left -= static_cast<unsigned>(p - run);
-      out_bytes(reinterpret_cast<const char *>(run),
+      out_bytes(&lc->out, reinterpret_cast<const char *>(run),
                 static_cast<size_t>(p - run));
       continue;
     }
@@ -116,16 +117,16 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       p++;
       left--;
       switch (c) {
-      case 0x08: out_str("\\b"); break;
-      case 0x09: out_str("\\t"); break;
-      case 0x0A: out_str("\\n"); break;
-      case 0x0C: out_str("\\f"); break;
-      case 0x0D: out_str("\\r"); break;
-      case '"': out_str("\\\""); break;
-      case '\'': out_str("\\'"); break;
-      case '\\': out_str("\\\\"); break;
-      case '/': out_char('.'); break; // in display form
-      default: showControlByte(c); break;
+      case 0x08: out_str(&lc->out, "\\b"); break;
+      case 0x09: out_str(&lc->out, "\\t"); break;
+      case 0x0A: out_str(&lc->out, "\\n"); break;
+      case 0x0C: out_str(&lc->out, "\\f"); break;
+      case 0x0D: out_str(&lc->out, "\\r"); break;
+      case '"': out_str(&lc->out, "\\\""); break;
+      case '\'': out_str(&lc->out, "\\'"); break;
+      case '\\': out_str(&lc->out, "\\\\"); break;
+      case '/': out_char(&lc->out, '.'); break; // in display form
+      default: showControlByte(lc, c); break;
       }
       continue;
     }
@@ -142,17 +143,18 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
       unsigned v = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
       // The assembler reads \u00E9 as a character wherever it stands, but
       // keeps an octal escape in a name literally.
-      if (v <= 0x7F || (v <= 0xFF && (options & OPT_FORMAT) != FORMAT_JASMIN)) {
-        out_char('\\');
-        out_oct3(v);
+      if (v <= 0x7F ||
+          (v <= 0xFF && (lc->options & OPT_FORMAT) != FORMAT_JASMIN)) {
+        out_char(&lc->out, '\\');
+        out_oct3(&lc->out, v);
       } else {
-        out_str("\\u");
-        out_hex4(v);
+        out_str(&lc->out, "\\u");
+        out_hex4(&lc->out, v);
       }
     } else if (size == 3) {
       unsigned v = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      out_str("\\u");
-      out_hex4(v);
+      out_str(&lc->out, "\\u");
+      out_hex4(&lc->out, v);
     }
     // Continuation bytes count against the byte count like any other.
     p += size;
@@ -162,26 +164,27 @@ void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm) {
   }
 }
 
-void showUtf8(const char *text, uint16_t sourceForm) {
+void showUtf8(Listing *lc, const char *text, uint16_t sourceForm) {
   size_t n = strlen(text);
-  _showUtf8(text, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), sourceForm);
+  _showUtf8(lc, text, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n),
+            sourceForm);
 }
 
-const char *showFieldType(const char *pos) {
+const char *showFieldType(Listing *lc, const char *pos) {
   switch (*pos) {
-  case 'B': out_str("byte"); break;
-  case 'C': out_str("char"); break;
-  case 'D': out_str("double"); break;
-  case 'F': out_str("float"); break;
-  case 'I': out_str("int"); break;
-  case 'J': out_str("long"); break;
-  case 'S': out_str("short"); break;
-  case 'Z': out_str("boolean"); break;
+  case 'B': out_str(&lc->out, "byte"); break;
+  case 'C': out_str(&lc->out, "char"); break;
+  case 'D': out_str(&lc->out, "double"); break;
+  case 'F': out_str(&lc->out, "float"); break;
+  case 'I': out_str(&lc->out, "int"); break;
+  case 'J': out_str(&lc->out, "long"); break;
+  case 'S': out_str(&lc->out, "short"); break;
+  case 'Z': out_str(&lc->out, "boolean"); break;
   case 'L': {
     // An unterminated class type writes what is there, up to the text's end.
     const char *end = strchrnul(pos + 1, ';');
     size_t n = static_cast<size_t>(end - (pos + 1));
-    _showUtf8(pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), 1);
+    _showUtf8(lc, pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), 1);
     return end; // the ';', or the NUL of an unterminated type
   }
   default: break;
@@ -193,7 +196,7 @@ static bool isTypeLetter(char c) {
   return c != '\0' && strchr("BCDFIJLSZ", c) != nullptr;
 }
 
-static void renderDescriptorNoArgs(ClassFile *cf, uint16_t index) {
+static void renderDescriptorNoArgs(Listing *lc, ClassFile *cf, uint16_t index) {
   const char *text = cp_utf8(cf, index);
   if (text == nullptr)
     return;
@@ -210,22 +213,22 @@ static void renderDescriptorNoArgs(ClassFile *cf, uint16_t index) {
     p++;
   }
   if (isTypeLetter(*p)) {
-    showFieldType(p);
+    showFieldType(lc, p);
     for (int i = 0; i < dims; i++)
-      out_str("[]");
+      out_str(&lc->out, "[]");
   } else if (*p == 'V') {
-    out_str("void");
+    out_str(&lc->out, "void");
   } else {
-    showUtf8(text, 0);
+    showUtf8(lc, text, 0);
   }
 }
 
-void showDescriptorNoArgs(ClassFile *cf, uint16_t index) {
-  showRendered(cf, RENDER_DESCRIPTOR_TYPE, index,
-               [&] { renderDescriptorNoArgs(cf, index); });
+void showDescriptorNoArgs(Listing *lc, ClassFile *cf, uint16_t index) {
+  showRendered(lc, cf, RENDER_DESCRIPTOR_TYPE, index,
+               [&] { renderDescriptorNoArgs(lc, cf, index); });
 }
 
-static void renderDescriptorArgs(ClassFile *cf, uint16_t index) {
+static void renderDescriptorArgs(Listing *lc, ClassFile *cf, uint16_t index) {
   const char *p = cp_utf8(cf, index);
   if (p == nullptr || *p == '\0')
     return;
@@ -233,39 +236,39 @@ static void renderDescriptorArgs(ClassFile *cf, uint16_t index) {
   bool first = true;
   while (*p != ')' && *p != '\0') {
     if (!first)
-      out_char(',');
+      out_char(&lc->out, ',');
     first = false;
     int dims = 0;
     while (*p == '[') {
       dims++;
       p++;
     }
-    p = showFieldType(p);
+    p = showFieldType(lc, p);
     for (int i = 0; i < dims; i++)
-      out_str("[]");
+      out_str(&lc->out, "[]");
     if (*p == '\0')
       break;
     p++;
   }
 }
 
-void showDescriptorArgs(ClassFile *cf, uint16_t index) {
-  showRendered(cf, RENDER_DESCRIPTOR_ARGS, index,
-               [&] { renderDescriptorArgs(cf, index); });
+void showDescriptorArgs(Listing *lc, ClassFile *cf, uint16_t index) {
+  showRendered(lc, cf, RENDER_DESCRIPTOR_ARGS, index,
+               [&] { renderDescriptorArgs(lc, cf, index); });
 }
 
 // ---------------------------------------------------------------------------
 // Listing selection and the attribute summary.
 
-int showClassFile(ClassFile *cf) {
-  status = ERR_NONE;
-  if (options & FORMAT_JASMIN)
-    status = showClassFile_jasmin(cf);
-  else if (options & OPT_ATTRIBUTES)
-    showClassFile_attributes(cf);
+int showClassFile(Listing *lc, ClassFile *cf) {
+  lc->status = ERR_NONE;
+  if (lc->options & FORMAT_JASMIN)
+    lc->status = showClassFile_jasmin(lc, cf);
+  else if (lc->options & OPT_ATTRIBUTES)
+    showClassFile_attributes(lc, cf);
   else
-    showClassFile_default(cf);
-  return status;
+    showClassFile_default(lc, cf);
+  return lc->status;
 }
 
 static const char *attributeName(const ClassFile *cf, const AttributeInfo *a) {
@@ -275,13 +278,13 @@ static const char *attributeName(const ClassFile *cf, const AttributeInfo *a) {
 
 // A name of the summary: printable bytes as stored, every other byte (or
 // 2- or 3-byte form) with the listing's escapes.
-static void showSummaryName(const char *name) {
+static void showSummaryName(Listing *lc, const char *name) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
   while (*p != '\0') {
     const unsigned char *run = p;
     while (*p >= 0x20 && *p < 0x7F)
       p++;
-    out_bytes(reinterpret_cast<const char *>(run),
+    out_bytes(&lc->out, reinterpret_cast<const char *>(run),
               static_cast<size_t>(p - run));
     if (*p == '\0')
       return;
@@ -291,33 +294,34 @@ static void showSummaryName(const char *name) {
     unsigned n = 1;
     while (n < size && p[n] != '\0')
       n++;
-    _showUtf8(reinterpret_cast<const char *>(p), static_cast<uint16_t>(n), 0);
+    _showUtf8(lc, reinterpret_cast<const char *>(p), static_cast<uint16_t>(n),
+              0);
     p += n;
   }
 }
 
-void showClassFile_attributes(ClassFile *cf) {
-  print_info(stdout);
-  out_str("\nClassFile attributes:\n---------------------\n");
+void showClassFile_attributes(Listing *lc, ClassFile *cf) {
+  print_info(lc, stdout);
+  out_str(&lc->out, "\nClassFile attributes:\n---------------------\n");
   for (uint16_t i = 0; i < cf->attributes_count; i++) {
-    showSummaryName(attributeName(cf, cf->attributes[i]));
-    out_str("    length = ");
-    out_u(cf->attributes[i]->attribute_length);
-    out_char('\n');
+    showSummaryName(lc, attributeName(cf, cf->attributes[i]));
+    out_str(&lc->out, "    length = ");
+    out_u(&lc->out, cf->attributes[i]->attribute_length);
+    out_char(&lc->out, '\n');
   }
-  out_str("\nMethod attributes:\n------------------\n");
+  out_str(&lc->out, "\nMethod attributes:\n------------------\n");
   for (uint16_t m = 0; m < cf->methods_count; m++) {
     const MethodInfo *method = &cf->methods[m];
     const char *name = cp_utf8(cf, method->name_index);
-    out_str("Method ");
-    showSummaryName(name != nullptr ? name : "");
-    out_str(":\n");
+    out_str(&lc->out, "Method ");
+    showSummaryName(lc, name != nullptr ? name : "");
+    out_str(&lc->out, ":\n");
     for (uint16_t i = 0; i < method->attributes_count; i++) {
-      out_str("    ");
-      showSummaryName(attributeName(cf, method->attributes[i]));
-      out_str("    length = ");
-      out_u(method->attributes[i]->attribute_length);
-      out_char('\n');
+      out_str(&lc->out, "    ");
+      showSummaryName(lc, attributeName(cf, method->attributes[i]));
+      out_str(&lc->out, "    length = ");
+      out_u(&lc->out, method->attributes[i]->attribute_length);
+      out_char(&lc->out, '\n');
     }
   }
 }
@@ -325,193 +329,195 @@ void showClassFile_attributes(ClassFile *cf) {
 // ---------------------------------------------------------------------------
 // The default class listing.
 
-void showInterfaces(ClassFile *cf) {
-  showConstantClass(cf, cf->interfaces[0]);
+void showInterfaces(Listing *lc, ClassFile *cf) {
+  showConstantClass(lc, cf, cf->interfaces[0]);
   for (uint16_t i = 1; i < cf->interfaces_count; i++) {
-    out_str(",\n               ");
-    showConstant(cf, cf->interfaces[i]);
+    out_str(&lc->out, ",\n               ");
+    showConstant(lc, cf, cf->interfaces[i]);
   }
 }
 
 // Return type, name and argument list of a method.
-static void showSignature(ClassFile *cf, const MethodInfo *m) {
-  showAccessFlags(m->access_flags);
-  showDescriptorNoArgs(cf, m->descriptor_index);
-  out_char(' ');
-  showConstantUtf8(cf, m->name_index, 0);
-  out_char('(');
-  showDescriptorArgs(cf, m->descriptor_index);
-  out_char(')');
+static void showSignature(Listing *lc, ClassFile *cf, const MethodInfo *m) {
+  showAccessFlags(lc, m->access_flags);
+  showDescriptorNoArgs(lc, cf, m->descriptor_index);
+  out_char(&lc->out, ' ');
+  showConstantUtf8(lc, cf, m->name_index, 0);
+  out_char(&lc->out, '(');
+  showDescriptorArgs(lc, cf, m->descriptor_index);
+  out_char(&lc->out, ')');
 }
 
-void showFields(ClassFile *cf) {
+void showFields(Listing *lc, ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
-    out_str(i == 0 || (options & OPT_EXTENDED) ? "    " : "\n    ");
-    showAccessFlags(f->access_flags);
-    showDescriptorNoArgs(cf, f->descriptor_index);
-    out_char(' ');
-    showConstantUtf8(cf, f->name_index, 0);
+    out_str(&lc->out,
+            i == 0 || (lc->options & OPT_EXTENDED) ? "    " : "\n    ");
+    showAccessFlags(lc, f->access_flags);
+    showDescriptorNoArgs(lc, cf, f->descriptor_index);
+    out_char(&lc->out, ' ');
+    showConstantUtf8(lc, cf, f->name_index, 0);
     AttributeInfo *value = findAttributeKind(f->attributes, f->attributes_count,
                                              ATTR_CONSTANT_VALUE);
     if (value != nullptr) {
-      out_str(" = ");
-      showAttributeConstantValue(cf, value);
+      out_str(&lc->out, " = ");
+      showAttributeConstantValue(lc, cf, value);
     }
-    out_char(';');
-    if (options & OPT_EXTENDED) {
+    out_char(&lc->out, ';');
+    if (lc->options & OPT_EXTENDED) {
       // Under -x every field line is ended, its attributes below it.
-      out_char('\n');
-      showExtendedAttributes(cf, f->attributes, f->attributes_count,
+      out_char(&lc->out, '\n');
+      showExtendedAttributes(lc, cf, f->attributes, f->attributes_count,
                              PLACE_FIELD, "        ");
     }
   }
-  if (!(options & OPT_EXTENDED) || cf->fields_count == 0)
-    out_char('\n');
+  if (!(lc->options & OPT_EXTENDED) || cf->fields_count == 0)
+    out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < cf->methods_count; i++) {
-    out_str("\n    ");
-    showSignature(cf, &cf->methods[i]);
-    out_char(';');
+    out_str(&lc->out, "\n    ");
+    showSignature(lc, cf, &cf->methods[i]);
+    out_char(&lc->out, ';');
   }
 }
 
-// Under -x: the last method's text ended with its line (the attributes
-// of its Code attribute came last).
-static bool methods_closed;
-
-void showMethods(ClassFile *cf) {
+void showMethods(Listing *lc, ClassFile *cf) {
   bool closed = false;
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     const MethodInfo *m = &cf->methods[i];
-    if (options & OPT_VERBOSE)
-      diag_char('.');
-    out_str(i == 0 ? "Method " : closed ? "\nMethod " : "\n\nMethod ");
+    if (lc->options & OPT_VERBOSE)
+      diag_char(&lc->out, '.');
+    out_str(&lc->out, i == 0   ? "Method "
+                      : closed ? "\nMethod "
+                               : "\n\nMethod ");
     closed = false;
-    showSignature(cf, m);
-    out_char('\n');
+    showSignature(lc, cf, m);
+    out_char(&lc->out, '\n');
     AttributeInfo *exceptions =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_EXCEPTIONS);
     if (exceptions != nullptr && exceptions->number_of_exceptions != 0) {
-      showAttributeExceptions(cf, exceptions);
-      out_char('\n');
+      showAttributeExceptions(lc, cf, exceptions);
+      out_char(&lc->out, '\n');
     }
-    if (options & OPT_EXTENDED)
-      showExtendedAttributes(cf, m->attributes, m->attributes_count,
+    if (lc->options & OPT_EXTENDED)
+      showExtendedAttributes(lc, cf, m->attributes, m->attributes_count,
                              PLACE_METHOD, "");
     AttributeInfo *code =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (code != nullptr) {
-      showAttributeCode(cf, code);
-      if ((options & OPT_EXTENDED) &&
+      showAttributeCode(lc, cf, code);
+      if ((lc->options & OPT_EXTENDED) &&
           hasExtendedAttributes(cf, code->attributes, code->attributes_count,
                                 PLACE_CODE)) {
-        out_char('\n');
-        showExtendedAttributes(cf, code->attributes, code->attributes_count,
+        out_char(&lc->out, '\n');
+        showExtendedAttributes(lc, cf, code->attributes, code->attributes_count,
                                PLACE_CODE, "");
         closed = true;
       }
     }
   }
-  methods_closed = closed;
+  lc->methods_closed = closed;
 }
 
 // The table that every invokedynamic and Dynamic constant names by row:
 // each row's method handle, then its static arguments one per line.
-void showBootstrapMethods(ClassFile *cf, const AttributeInfo *table) {
-  out_str("Bootstrap methods:");
+void showBootstrapMethods(Listing *lc, ClassFile *cf,
+                          const AttributeInfo *table) {
+  out_str(&lc->out, "Bootstrap methods:");
   for (uint16_t i = 0; i < table->bootstrap_methods_read; i++) {
     const BootstrapMethod *row = &table->bootstrap_methods[i];
-    out_str("\n ");
-    out_u5(i);
-    out_str(" #");
-    out_u(row->bootstrap_method_ref);
-    out_char(' ');
-    showOpConstant(cf, row->bootstrap_method_ref);
+    out_str(&lc->out, "\n ");
+    out_u5(&lc->out, i);
+    out_str(&lc->out, " #");
+    out_u(&lc->out, row->bootstrap_method_ref);
+    out_char(&lc->out, ' ');
+    showOpConstant(lc, cf, row->bootstrap_method_ref);
     for (uint16_t k = 0; k < row->num_bootstrap_arguments; k++) {
-      out_str("\n         #");
-      out_u(row->bootstrap_arguments[k]);
-      out_char(' ');
-      showOpConstant(cf, row->bootstrap_arguments[k]);
+      out_str(&lc->out, "\n         #");
+      out_u(&lc->out, row->bootstrap_arguments[k]);
+      out_char(&lc->out, ' ');
+      showOpConstant(lc, cf, row->bootstrap_arguments[k]);
     }
   }
   if (table->bootstrap_methods_cut) {
     if (table->bootstrap_methods_read < table->num_bootstrap_methods) {
-      out_str("\n ");
-      out_u5(table->bootstrap_methods_read);
-      out_str(" to ");
-      out_u(table->num_bootstrap_methods - 1u);
-      out_str(": cut off by the attribute's length");
+      out_str(&lc->out, "\n ");
+      out_u5(&lc->out, table->bootstrap_methods_read);
+      out_str(&lc->out, " to ");
+      out_u(&lc->out, table->num_bootstrap_methods - 1u);
+      out_str(&lc->out, ": cut off by the attribute's length");
     } else {
-      out_str("\n  the row count is cut off by the attribute's length");
+      out_str(&lc->out,
+              "\n  the row count is cut off by the attribute's length");
     }
   }
 }
 
-void showClassFile_default(ClassFile *cf) {
-  print_info(stdout);
-  out_char('\n');
+void showClassFile_default(Listing *lc, ClassFile *cf) {
+  print_info(lc, stdout);
+  out_char(&lc->out, '\n');
   AttributeInfo *source =
       findAttributeKind(cf->attributes, cf->attributes_count, ATTR_SOURCE_FILE);
   if (source != nullptr) {
-    out_str("Compiled from ");
-    showAttributeSourceFile(cf, source);
+    out_str(&lc->out, "Compiled from ");
+    showAttributeSourceFile(lc, cf, source);
   }
-  out_str("\n\nMajor version: ");
-  out_d(cf->major_version);
-  out_str("\nMinor version: ");
-  out_d(cf->minor_version);
-  out_str("\n\n");
-  if (options & OPT_EXTENDED) {
-    showConstantPool(cf, "");
-    out_char('\n');
+  out_str(&lc->out, "\n\nMajor version: ");
+  out_d(&lc->out, cf->major_version);
+  out_str(&lc->out, "\nMinor version: ");
+  out_d(&lc->out, cf->minor_version);
+  out_str(&lc->out, "\n\n");
+  if (lc->options & OPT_EXTENDED) {
+    showConstantPool(lc, cf, "");
+    out_char(&lc->out, '\n');
   }
   uint16_t flags = cf->access_flags;
-  showClassModifiers(flags);
-  out_str((flags & 0x0200) ? "interface " : "class ");
-  showConstant(cf, cf->this_class);
-  out_str(" extends ");
+  showClassModifiers(lc, flags);
+  out_str(&lc->out, (flags & 0x0200) ? "interface " : "class ");
+  showConstant(lc, cf, cf->this_class);
+  out_str(&lc->out, " extends ");
   if (cf->super_class != 0)
-    showConstant(cf, cf->super_class);
+    showConstant(lc, cf, cf->super_class);
   else
-    out_str("java.lang.Object");
+    out_str(&lc->out, "java.lang.Object");
   if (cf->interfaces_count != 0) {
-    out_str("\n    implements ");
-    showInterfaces(cf);
+    out_str(&lc->out, "\n    implements ");
+    showInterfaces(lc, cf);
   }
-  if (options & OPT_EXTENDED) {
-    out_str((flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n" : "\n");
-    showExtendedAttributes(cf, cf->attributes, cf->attributes_count,
+  if (lc->options & OPT_EXTENDED) {
+    out_str(&lc->out, (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n" : "\n");
+    showExtendedAttributes(lc, cf, cf->attributes, cf->attributes_count,
                            PLACE_CLASS, "");
-    out_char('{');
+    out_char(&lc->out, '{');
   } else {
-    out_str((flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
+    out_str(&lc->out,
+            (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
   }
   if (cf->fields_count != 0) {
-    out_char('\n');
-    showFields(cf);
-    out_char('\n');
+    out_char(&lc->out, '\n');
+    showFields(lc, cf);
+    out_char(&lc->out, '\n');
   }
-  if (!(options & OPT_FIELDS_ONLY) && cf->methods_count != 0) {
-    out_char('\n');
-    methods_closed = false;
-    showMethods(cf);
-    if (!methods_closed)
-      out_char('\n');
+  if (!(lc->options & OPT_FIELDS_ONLY) && cf->methods_count != 0) {
+    out_char(&lc->out, '\n');
+    lc->methods_closed = false;
+    showMethods(lc, cf);
+    if (!lc->methods_closed)
+      out_char(&lc->out, '\n');
   }
-  if (!(options & OPT_FIELDS_ONLY)) {
+  if (!(lc->options & OPT_FIELDS_ONLY)) {
     if (const AttributeInfo *table = bootstrapTable(cf)) {
-      out_char('\n');
-      showBootstrapMethods(cf, table);
-      out_char('\n');
+      out_char(&lc->out, '\n');
+      showBootstrapMethods(lc, cf, table);
+      out_char(&lc->out, '\n');
     }
   }
-  out_str("}\n");
+  out_str(&lc->out, "}\n");
 }
 
 // ---------------------------------------------------------------------------
 // The default bytecode listing.
 
-void showOpConstant(ClassFile *cf, uint16_t index) {
+void showOpConstant(Listing *lc, ClassFile *cf, uint16_t index) {
   static const char *const words[21] = {
       nullptr,        "\"",       nullptr,          "Int ",
       "Float ",       "Long ",    "Double ",        "Class ",
@@ -522,43 +528,44 @@ void showOpConstant(ClassFile *cf, uint16_t index) {
   // An index outside the pool names no entry: it shows like an empty slot.
   unsigned tag =
       index < cf->constant_pool_count ? cf->constant_pool[index].tag : 0;
-  out_char('<');
+  out_char(&lc->out, '<');
   if (tag < 21 && words[tag] != nullptr)
-    out_str(words[tag]);
+    out_str(&lc->out, words[tag]);
   else {
-    out_str("Unknown tag: ");
-    out_u(tag);
+    out_str(&lc->out, "Unknown tag: ");
+    out_u(&lc->out, tag);
   }
-  showConstant(cf, index);
+  showConstant(lc, cf, index);
   if (tag == CONSTANT_Utf8)
-    out_char('"');
-  out_char('>');
+    out_char(&lc->out, '"');
+  out_char(&lc->out, '>');
 }
 
 // An operand of the code listing: rendered once per model and index.
-static void showOperandConstant(ClassFile *cf, uint16_t index) {
-  showRendered(cf, RENDER_OP_CONSTANT, index,
-               [&] { showOpConstant(cf, index); });
+static void showOperandConstant(Listing *lc, ClassFile *cf, uint16_t index) {
+  showRendered(lc, cf, RENDER_OP_CONSTANT, index,
+               [&] { showOpConstant(lc, cf, index); });
 }
 
-void showNewarrayType(uint8_t type) {
+void showNewarrayType(Listing *lc, uint8_t type) {
   static const char *const types[8] = {" boolean", " char", " float",
                                        " double",  " byte", " short",
                                        " int",     " long"};
-  out_str(type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*");
+  out_str(&lc->out,
+          type >= 4 && type <= 11 ? types[type - 4] : " *unknown type*");
 }
 
 // One "key: target" line per row of either switch.
-static void showSwitchRows(const Instruction *in) {
+static void showSwitchRows(Listing *lc, const Instruction *in) {
   for (uint32_t r = 0; r < in->rows; r++) {
-    out_str("\n          ");
-    out_d5(switchKey(in, r));
-    out_str(": ");
-    out_u(switchTarget(in, r));
+    out_str(&lc->out, "\n          ");
+    out_d5(&lc->out, switchKey(in, r));
+    out_str(&lc->out, ": ");
+    out_u(&lc->out, switchTarget(in, r));
   }
 }
 
-void showCode(ClassFile *cf, AttributeInfo *code) {
+void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   Instruction in;
   uint32_t offset = 0;
   // An instruction cut off by the end of the code, or a switch whose counts
@@ -569,23 +576,23 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
     if (length == 0)
       break;
     if (offset != 0)
-      out_char('\n');
-    out_u5(offset);
-    out_char(' ');
+      out_char(&lc->out, '\n');
+    out_u5(&lc->out, offset);
+    out_char(&lc->out, ' ');
     if (in.wide) { // the modified instruction gets a line of its own
-      out_str("wide\n");
-      out_u5(offset + 1);
-      out_char(' ');
+      out_str(&lc->out, "wide\n");
+      out_u5(&lc->out, offset + 1);
+      out_char(&lc->out, ' ');
     }
-    out_bytes(in.name, in.name_length);
+    out_bytes(&lc->out, in.name, in.name_length);
     switch (in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
     case KIND_COUNT: break;
     case KIND_S1:
     case KIND_S2:
-      out_char(' ');
-      out_d(in.value);
+      out_char(&lc->out, ' ');
+      out_d(&lc->out, in.value);
       break;
     case KIND_CP1:
     case KIND_CP2:
@@ -593,70 +600,70 @@ void showCode(ClassFile *cf, AttributeInfo *code) {
     case KIND_FIELD:
     case KIND_METHOD:
     case KIND_INVOKEDYNAMIC:
-      out_str(" #");
-      out_u(in.index);
-      out_char(' ');
-      showOperandConstant(cf, in.index);
+      out_str(&lc->out, " #");
+      out_u(&lc->out, in.index);
+      out_char(&lc->out, ' ');
+      showOperandConstant(lc, cf, in.index);
       if (in.kind == KIND_INVOKEDYNAMIC && in.filler != 0) {
-        out_str(" reserved val: \\x");
-        out_hex2(in.filler >> 8);
-        out_str("\\x");
-        out_hex2(in.filler & 0xFF);
+        out_str(&lc->out, " reserved val: \\x");
+        out_hex2(&lc->out, in.filler >> 8);
+        out_str(&lc->out, "\\x");
+        out_hex2(&lc->out, in.filler & 0xFF);
       }
       break;
     case KIND_LOCAL:
-      out_str(" local");
-      out_u(in.local);
+      out_str(&lc->out, " local");
+      out_u(&lc->out, in.local);
       break;
     case KIND_IINC:
-      out_str(" local");
-      out_u(in.local);
-      out_str(" by ");
-      out_d(in.value);
+      out_str(&lc->out, " local");
+      out_u(&lc->out, in.local);
+      out_str(&lc->out, " by ");
+      out_d(&lc->out, in.value);
       break;
     case KIND_RET:
-      out_str(" with local");
-      out_u(in.local);
+      out_str(&lc->out, " with local");
+      out_u(&lc->out, in.local);
       break;
     case KIND_BRANCH2:
     case KIND_BRANCH4:
-      out_char(' ');
-      out_u(in.target);
+      out_char(&lc->out, ' ');
+      out_u(&lc->out, in.target);
       break;
     case KIND_INVOKEINTERFACE:
-      out_str(" (");
-      out_u(in.count);
-      out_str(in.count == 1 ? " arg) #" : " args) #");
-      out_u(in.index);
-      out_char(' ');
-      showOperandConstant(cf, in.index);
-      out_str(" reserved val: \\x");
-      out_hex2(in.filler);
+      out_str(&lc->out, " (");
+      out_u(&lc->out, in.count);
+      out_str(&lc->out, in.count == 1 ? " arg) #" : " args) #");
+      out_u(&lc->out, in.index);
+      out_char(&lc->out, ' ');
+      showOperandConstant(lc, cf, in.index);
+      out_str(&lc->out, " reserved val: \\x");
+      out_hex2(&lc->out, in.filler);
       break;
-    case KIND_NEWARRAY: showNewarrayType(in.atype); break;
+    case KIND_NEWARRAY: showNewarrayType(lc, in.atype); break;
     case KIND_MULTIANEWARRAY:
-      out_str(" #");
-      out_u(in.index);
-      out_str(" dim ");
-      out_u(in.count);
-      out_char(' ');
-      showOperandConstant(cf, in.index);
+      out_str(&lc->out, " #");
+      out_u(&lc->out, in.index);
+      out_str(&lc->out, " dim ");
+      out_u(&lc->out, in.count);
+      out_char(&lc->out, ' ');
+      showOperandConstant(lc, cf, in.index);
       break;
     case KIND_TABLESWITCH:
-      out_char(' ');
-      out_d(in.low);
-      out_str(" to ");
-      out_d(in.high);
-      out_str(": default=");
-      out_u(in.target);
-      showSwitchRows(&in);
+      out_char(&lc->out, ' ');
+      out_d(&lc->out, in.low);
+      out_str(&lc->out, " to ");
+      out_d(&lc->out, in.high);
+      out_str(&lc->out, ": default=");
+      out_u(&lc->out, in.target);
+      showSwitchRows(lc, &in);
       break;
     case KIND_LOOKUPSWITCH:
-      out_char(' ');
-      out_d(static_cast<int32_t>(in.rows));
-      out_str(" items: default=");
-      out_u(in.target);
-      showSwitchRows(&in);
+      out_char(&lc->out, ' ');
+      out_d(&lc->out, static_cast<int32_t>(in.rows));
+      out_str(&lc->out, " items: default=");
+      out_u(&lc->out, in.target);
+      showSwitchRows(lc, &in);
       break;
     }
     offset += length;

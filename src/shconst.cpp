@@ -10,15 +10,15 @@
 // Keeps the text written since start (when the buffer has not started
 // again meanwhile) as the rendering of (form, index). Texts rendered under
 // another option word are dropped first. Without memory nothing is kept.
-void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
-                      const char *start, uint32_t resets) {
-  if (resets != out_resets || index >= cf->constant_pool_count ||
+void rememberRendered(Listing *lc, ClassFile *cf, RenderForm form,
+                      uint32_t index, const char *start, uint32_t resets) {
+  if (resets != lc->out.resets || index >= cf->constant_pool_count ||
       cf->arena == nullptr)
     return;
-  if (cf->rendered_options != options) {
+  if (cf->rendered_options != lc->options) {
     for (RenderedText **&chunks : cf->rendered)
       chunks = nullptr;
-    cf->rendered_options = options;
+    cf->rendered_options = lc->options;
   }
   RenderedText **&chunks = cf->rendered[form];
   if (chunks == nullptr) {
@@ -37,7 +37,7 @@ void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
       return;
     memset(static_cast<void *>(chunk), 0, bytes);
   }
-  size_t n = static_cast<size_t>(out_next - start);
+  size_t n = static_cast<size_t>(lc->out.next - start);
   static const char empty[1] = "";
   char *text = n == 0 ? nullptr : static_cast<char *>(arenaAlloc(cf, n));
   if (n != 0 && text == nullptr)
@@ -48,18 +48,20 @@ void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
                                        static_cast<uint32_t>(n)};
 }
 
-void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm) {
-  showRendered(cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
-    // The stored length bounds the text like its NUL does: the text stops
-    // at its first NUL either way.
-    const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
-    if (e != nullptr && e->bytes != nullptr)
-      _showUtf8(reinterpret_cast<const char *>(e->bytes), e->length,
-                sourceForm);
-  });
+void showConstantUtf8(Listing *lc, ClassFile *cf, uint16_t index,
+                      uint16_t sourceForm) {
+  showRendered(
+      lc, cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
+        // The stored length bounds the text like its NUL does: the text stops
+        // at its first NUL either way.
+        const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
+        if (e != nullptr && e->bytes != nullptr)
+          _showUtf8(lc, reinterpret_cast<const char *>(e->bytes), e->length,
+                    sourceForm);
+      });
 }
 
-void showConstantClass(ClassFile *cf, uint16_t index) {
+void showConstantClass(Listing *lc, ClassFile *cf, uint16_t index) {
   const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Class);
   if (e == nullptr)
     return;
@@ -67,78 +69,79 @@ void showConstantClass(ClassFile *cf, uint16_t index) {
   if (name == nullptr)
     return;
   if (name[0] == '[')
-    showDescriptorNoArgs(cf, e->name_index);
+    showDescriptorNoArgs(lc, cf, e->name_index);
   else
-    showConstantUtf8(cf, e->name_index, 1);
+    showConstantUtf8(lc, cf, e->name_index, 1);
 }
 
-void showConstantNameAndType(ClassFile *cf, uint16_t index) {
+void showConstantNameAndType(Listing *lc, ClassFile *cf, uint16_t index) {
   const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_NameAndType);
   if (e == nullptr)
     return;
-  showConstantUtf8(cf, e->name_index, 0);
+  showConstantUtf8(lc, cf, e->name_index, 0);
   const char *descriptor = cp_utf8(cf, e->descriptor_index);
   if (descriptor != nullptr && descriptor[0] == '(') {
-    out_char('(');
-    showDescriptorArgs(cf, e->descriptor_index);
-    out_char(')');
+    out_char(&lc->out, '(');
+    showDescriptorArgs(lc, cf, e->descriptor_index);
+    out_char(&lc->out, ')');
   }
-  out_char(':');
-  showDescriptorNoArgs(cf, e->descriptor_index);
+  out_char(&lc->out, ':');
+  showDescriptorNoArgs(lc, cf, e->descriptor_index);
 }
 
-static void showReference(ClassFile *cf, uint16_t index, int tag) {
+static void showReference(Listing *lc, ClassFile *cf, uint16_t index, int tag) {
   const ConstantPoolEntry *e = cp_entry(cf, index, tag);
   if (e == nullptr)
     return;
-  showConstantClass(cf, e->class_index);
-  out_char('.');
-  showConstantNameAndType(cf, e->name_and_type_index);
+  showConstantClass(lc, cf, e->class_index);
+  out_char(&lc->out, '.');
+  showConstantNameAndType(lc, cf, e->name_and_type_index);
 }
 
-void showConstantFieldref(ClassFile *cf, uint16_t index) {
-  showReference(cf, index, CONSTANT_Fieldref);
+void showConstantFieldref(Listing *lc, ClassFile *cf, uint16_t index) {
+  showReference(lc, cf, index, CONSTANT_Fieldref);
 }
 
-void showConstantMethodref(ClassFile *cf, uint16_t index) {
-  showReference(cf, index, CONSTANT_Methodref);
+void showConstantMethodref(Listing *lc, ClassFile *cf, uint16_t index) {
+  showReference(lc, cf, index, CONSTANT_Methodref);
 }
 
-void showConstantInterfaceMethodref(ClassFile *cf, uint16_t index) {
-  showReference(cf, index, CONSTANT_InterfaceMethodref);
+void showConstantInterfaceMethodref(Listing *lc, ClassFile *cf,
+                                    uint16_t index) {
+  showReference(lc, cf, index, CONSTANT_InterfaceMethodref);
 }
 
-void showConstantString(ClassFile *cf, uint16_t index) {
+void showConstantString(Listing *lc, ClassFile *cf, uint16_t index) {
   const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_String);
   if (e == nullptr)
     return;
-  out_char('"');
-  showConstantUtf8(cf, e->string_index, 0);
-  out_char('"');
+  out_char(&lc->out, '"');
+  showConstantUtf8(lc, cf, e->string_index, 0);
+  out_char(&lc->out, '"');
 }
 
-void showConstantInteger(ClassFile *cf, uint16_t index) {
+void showConstantInteger(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Integer))
-    out_d(e->int_value);
+    out_d(&lc->out, e->int_value);
 }
 
-void showConstantFloat(ClassFile *cf, uint16_t index) {
+void showConstantFloat(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Float)) {
     char text[FLOAT_TEXT_SIZE];
-    out_str(formatFloat(e->float_value, text));
+    out_str(&lc->out, formatFloat(e->float_value, text));
   }
 }
 
-void showConstantDouble(ClassFile *cf, uint16_t index) {
+void showConstantDouble(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Double)) {
     char text[FLOAT_TEXT_SIZE];
-    out_str(formatDouble(e->double_value, text));
+    out_str(&lc->out, formatDouble(e->double_value, text));
   }
 }
 
-void showConstantLong(ClassFile *cf, uint16_t index) {
+void showConstantLong(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Long)) {
-    out_i64(e->long_value);
+    out_i64(&lc->out, e->long_value);
   }
 }
 
@@ -153,23 +156,23 @@ static const char *const reference_kind_words[10] = {
     "invokestatic",   "invokespecial", "newinvokespecial",
     "invokeinterface"};
 
-void showConstantMethodHandle(ClassFile *cf, uint16_t index) {
+void showConstantMethodHandle(Listing *lc, ClassFile *cf, uint16_t index) {
   const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_MethodHandle);
   if (e == nullptr)
     return;
   if (e->reference_kind >= 1 && e->reference_kind <= 9)
-    out_str(reference_kind_words[e->reference_kind]);
+    out_str(&lc->out, reference_kind_words[e->reference_kind]);
   else
-    out_u(e->reference_kind);
-  out_char(' ');
+    out_u(&lc->out, e->reference_kind);
+  out_char(&lc->out, ' ');
   // Only a field or method reference is written; any other entry, nothing.
   uint16_t ref = e->reference_index;
-  showReference(cf, ref, CONSTANT_Fieldref);
-  showReference(cf, ref, CONSTANT_Methodref);
-  showReference(cf, ref, CONSTANT_InterfaceMethodref);
+  showReference(lc, cf, ref, CONSTANT_Fieldref);
+  showReference(lc, cf, ref, CONSTANT_Methodref);
+  showReference(lc, cf, ref, CONSTANT_InterfaceMethodref);
 }
 
-void showConstantMethodType(ClassFile *cf, uint16_t index) {
+void showConstantMethodType(Listing *lc, ClassFile *cf, uint16_t index) {
   const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_MethodType);
   if (e == nullptr)
     return;
@@ -177,11 +180,11 @@ void showConstantMethodType(ClassFile *cf, uint16_t index) {
   if (descriptor == nullptr)
     return;
   if (descriptor[0] == '(') {
-    out_char('(');
-    showDescriptorArgs(cf, e->descriptor_index);
-    out_str("):");
+    out_char(&lc->out, '(');
+    showDescriptorArgs(lc, cf, e->descriptor_index);
+    out_str(&lc->out, "):");
   }
-  showDescriptorNoArgs(cf, e->descriptor_index);
+  showDescriptorNoArgs(lc, cf, e->descriptor_index);
 }
 
 const AttributeInfo *bootstrapTable(const ClassFile *cf) {
@@ -199,69 +202,69 @@ const BootstrapMethod *bootstrapMethod(const ClassFile *cf, uint16_t index) {
   return &table->bootstrap_methods[index];
 }
 
-void showBootstrapIndex(ClassFile *cf, uint16_t index) {
-  out_u(index);
+void showBootstrapIndex(Listing *lc, ClassFile *cf, uint16_t index) {
+  out_u(&lc->out, index);
   if (bootstrapMethod(cf, index) != nullptr)
     return;
   const AttributeInfo *table = bootstrapTable(cf);
   if (table != nullptr && index < table->num_bootstrap_methods)
-    out_str(" (cut off)");
+    out_str(&lc->out, " (cut off)");
   else
-    out_str(" (past the table)");
+    out_str(&lc->out, " (past the table)");
 }
 
 // Dynamic and InvokeDynamic: the bootstrap row, ':', the name and type.
-static void showDynamic(ClassFile *cf, uint16_t index, int tag) {
+static void showDynamic(Listing *lc, ClassFile *cf, uint16_t index, int tag) {
   const ConstantPoolEntry *e = cp_entry(cf, index, tag);
   if (e == nullptr)
     return;
-  showBootstrapIndex(cf, e->bootstrap_method_attr_index);
-  out_char(':');
-  showConstantNameAndType(cf, e->name_and_type_index);
+  showBootstrapIndex(lc, cf, e->bootstrap_method_attr_index);
+  out_char(&lc->out, ':');
+  showConstantNameAndType(lc, cf, e->name_and_type_index);
 }
 
-void showConstantDynamic(ClassFile *cf, uint16_t index) {
-  showDynamic(cf, index, CONSTANT_Dynamic);
+void showConstantDynamic(Listing *lc, ClassFile *cf, uint16_t index) {
+  showDynamic(lc, cf, index, CONSTANT_Dynamic);
 }
 
-void showConstantInvokeDynamic(ClassFile *cf, uint16_t index) {
-  showDynamic(cf, index, CONSTANT_InvokeDynamic);
+void showConstantInvokeDynamic(Listing *lc, ClassFile *cf, uint16_t index) {
+  showDynamic(lc, cf, index, CONSTANT_InvokeDynamic);
 }
 
 // Module and package names in the display form of class names.
-void showConstantModule(ClassFile *cf, uint16_t index) {
+void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Module))
-    showConstantUtf8(cf, e->name_index, 1);
+    showConstantUtf8(lc, cf, e->name_index, 1);
 }
 
-void showConstantPackage(ClassFile *cf, uint16_t index) {
+void showConstantPackage(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Package))
-    showConstantUtf8(cf, e->name_index, 1);
+    showConstantUtf8(lc, cf, e->name_index, 1);
 }
 
-void showConstant(ClassFile *cf, uint16_t index) {
+void showConstant(Listing *lc, ClassFile *cf, uint16_t index) {
   if (cf == nullptr || index >= cf->constant_pool_count)
     return;
   switch (cf->constant_pool[index].tag) {
-  case CONSTANT_Utf8: showConstantUtf8(cf, index, 0); break;
-  case CONSTANT_Integer: showConstantInteger(cf, index); break;
-  case CONSTANT_Float: showConstantFloat(cf, index); break;
-  case CONSTANT_Long: showConstantLong(cf, index); break;
-  case CONSTANT_Double: showConstantDouble(cf, index); break;
-  case CONSTANT_Class: showConstantClass(cf, index); break;
-  case CONSTANT_String: showConstantString(cf, index); break;
-  case CONSTANT_Fieldref: showConstantFieldref(cf, index); break;
-  case CONSTANT_Methodref: showConstantMethodref(cf, index); break;
+  case CONSTANT_Utf8: showConstantUtf8(lc, cf, index, 0); break;
+  case CONSTANT_Integer: showConstantInteger(lc, cf, index); break;
+  case CONSTANT_Float: showConstantFloat(lc, cf, index); break;
+  case CONSTANT_Long: showConstantLong(lc, cf, index); break;
+  case CONSTANT_Double: showConstantDouble(lc, cf, index); break;
+  case CONSTANT_Class: showConstantClass(lc, cf, index); break;
+  case CONSTANT_String: showConstantString(lc, cf, index); break;
+  case CONSTANT_Fieldref: showConstantFieldref(lc, cf, index); break;
+  case CONSTANT_Methodref: showConstantMethodref(lc, cf, index); break;
   case CONSTANT_InterfaceMethodref:
-    showConstantInterfaceMethodref(cf, index);
+    showConstantInterfaceMethodref(lc, cf, index);
     break;
-  case CONSTANT_NameAndType: showConstantNameAndType(cf, index); break;
-  case CONSTANT_MethodHandle: showConstantMethodHandle(cf, index); break;
-  case CONSTANT_MethodType: showConstantMethodType(cf, index); break;
-  case CONSTANT_Dynamic: showConstantDynamic(cf, index); break;
-  case CONSTANT_InvokeDynamic: showConstantInvokeDynamic(cf, index); break;
-  case CONSTANT_Module: showConstantModule(cf, index); break;
-  case CONSTANT_Package: showConstantPackage(cf, index); break;
+  case CONSTANT_NameAndType: showConstantNameAndType(lc, cf, index); break;
+  case CONSTANT_MethodHandle: showConstantMethodHandle(lc, cf, index); break;
+  case CONSTANT_MethodType: showConstantMethodType(lc, cf, index); break;
+  case CONSTANT_Dynamic: showConstantDynamic(lc, cf, index); break;
+  case CONSTANT_InvokeDynamic: showConstantInvokeDynamic(lc, cf, index); break;
+  case CONSTANT_Module: showConstantModule(lc, cf, index); break;
+  case CONSTANT_Package: showConstantPackage(lc, cf, index); break;
   default: break;
   }
 }
@@ -277,27 +280,28 @@ struct FloatingBits {
   int hexDigits;
 };
 
-static void showFloating_jasmin(const FloatingBits &v, const char *text) {
+static void showFloating_jasmin(Listing *lc, const FloatingBits &v,
+                                const char *text) {
   if (v.nan) {
-    out_char('+');
-    out_str(v.kind);
-    out_str("NaN");
+    out_char(&lc->out, '+');
+    out_str(&lc->out, v.kind);
+    out_str(&lc->out, "NaN");
     if (!v.plainNaN) {
-      out_str("(0x");
+      out_str(&lc->out, "(0x");
       for (int shift = 4 * (v.hexDigits - 1); shift >= 0; shift -= 4)
-        out_char("0123456789ABCDEF"[(v.bits >> shift) & 0xF]);
-      out_char(')');
+        out_char(&lc->out, "0123456789ABCDEF"[(v.bits >> shift) & 0xF]);
+      out_char(&lc->out, ')');
     }
   } else if (v.infinite) {
-    out_char(v.negative ? '-' : '+');
-    out_str(v.kind);
-    out_str("Infinity");
+    out_char(&lc->out, v.negative ? '-' : '+');
+    out_str(&lc->out, v.kind);
+    out_str(&lc->out, "Infinity");
   } else {
-    out_str(text);
+    out_str(&lc->out, text);
   }
 }
 
-void showConstant_jasmin(ClassFile *cf, uint16_t index) {
+void showConstant_jasmin(Listing *lc, ClassFile *cf, uint16_t index) {
   if (cf == nullptr || index >= cf->constant_pool_count)
     return;
   const ConstantPoolEntry *e = &cf->constant_pool[index];
@@ -307,7 +311,8 @@ void showConstant_jasmin(ClassFile *cf, uint16_t index) {
     float f = e->float_value;
     uint32_t bits;
     memcpy(&bits, &f, sizeof bits);
-    showFloating_jasmin({"Float", std::isnan(f), std::isinf(f),
+    showFloating_jasmin(lc,
+                        {"Float", std::isnan(f), std::isinf(f),
                          (bits >> 31) != 0, bits == 0x7FC00000u, bits, 8},
                         formatFloat(f, text));
     break;
@@ -316,7 +321,8 @@ void showConstant_jasmin(ClassFile *cf, uint16_t index) {
     double d = e->double_value;
     uint64_t bits;
     memcpy(&bits, &d, sizeof bits);
-    showFloating_jasmin({"Double", std::isnan(d), std::isinf(d),
+    showFloating_jasmin(lc,
+                        {"Double", std::isnan(d), std::isinf(d),
                          (bits >> 63) != 0, bits == 0x7FF8000000000000ull, bits,
                          16},
                         formatDouble(d, text));
@@ -325,8 +331,8 @@ void showConstant_jasmin(ClassFile *cf, uint16_t index) {
   case CONSTANT_Class:
     // The internal name as stored: java/lang/String, or an array's
     // descriptor ([I, [[Ljava/lang/String;).
-    showConstantUtf8(cf, e->name_index, 0);
+    showConstantUtf8(lc, cf, e->name_index, 0);
     break;
-  default: showConstant(cf, index); break;
+  default: showConstant(lc, cf, index); break;
   }
 }

@@ -4,18 +4,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 // The internal name of the Class entry at index, as stored.
-static void showClassName(ClassFile *cf, uint16_t index) {
+static void showClassName(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Class))
-    showConstantUtf8(cf, e->name_index, 0);
+    showConstantUtf8(lc, cf, e->name_index, 0);
 }
 
 // " class/name descriptor" (blank = true) or " class/namedescriptor" of a
 // field or method reference.
-static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
-  out_char(' ');
+static void showMemberRef(Listing *lc, ClassFile *cf, uint16_t index,
+                          bool blank) {
+  out_char(&lc->out, ' ');
   const ConstantPoolEntry *e = nullptr;
   if (index < cf->constant_pool_count) {
     int tag = cf->constant_pool[index].tag;
@@ -25,19 +27,17 @@ static void showMemberRef(ClassFile *cf, uint16_t index, bool blank) {
   }
   if (e == nullptr)
     return;
-  showClassName(cf, e->class_index);
-  out_char('/');
+  showClassName(lc, cf, e->class_index);
+  out_char(&lc->out, '/');
   const ConstantPoolEntry *nt =
       cp_entry(cf, e->name_and_type_index, CONSTANT_NameAndType);
   if (nt == nullptr)
     return;
-  showConstantUtf8(cf, nt->name_index, 0);
+  showConstantUtf8(lc, cf, nt->name_index, 0);
   if (blank)
-    out_char(' ');
-  showConstantUtf8(cf, nt->descriptor_index, 0);
+    out_char(&lc->out, ' ');
+  showConstantUtf8(lc, cf, nt->descriptor_index, 0);
 }
-
-unsigned jasmin_unassemblable;
 
 // True for an instruction the assembler cannot express: invokedynamic, and
 // ldc, ldc_w or ldc2_w of a later kind (or of an entry a later kind
@@ -51,20 +51,21 @@ static bool isUnassemblable(const ClassFile *cf, const Instruction *in) {
          cf->constant_pool[in->index].tag >= CONSTANT_MethodHandle;
 }
 
-static void showBootstrapComment(ClassFile *cf, uint16_t index,
+static void showBootstrapComment(Listing *lc, ClassFile *cf, uint16_t index,
                                  const BootstrapMethod *row);
 
 // The comment block in front of such an instruction: the operand as the
 // default listing shows it and, for a Dynamic or InvokeDynamic constant,
 // the bootstrap method with its static arguments.
-static void showUnassemblableComment(ClassFile *cf, const Instruction *in) {
-  out_str("    ; ");
-  out_str(in->name);
-  out_str(" #");
-  out_u(in->index);
-  out_char(' ');
-  showOpConstant(cf, in->index);
-  out_char('\n');
+static void showUnassemblableComment(Listing *lc, ClassFile *cf,
+                                     const Instruction *in) {
+  out_str(&lc->out, "    ; ");
+  out_str(&lc->out, in->name);
+  out_str(&lc->out, " #");
+  out_u(&lc->out, in->index);
+  out_char(&lc->out, ' ');
+  showOpConstant(lc, cf, in->index);
+  out_char(&lc->out, '\n');
   const ConstantPoolEntry *e = in->index < cf->constant_pool_count
                                    ? &cf->constant_pool[in->index]
                                    : nullptr;
@@ -73,38 +74,40 @@ static void showUnassemblableComment(ClassFile *cf, const Instruction *in) {
       (e->tag == CONSTANT_Dynamic || e->tag == CONSTANT_InvokeDynamic))
     row = bootstrapMethod(cf, e->bootstrap_method_attr_index);
   if (row != nullptr)
-    showBootstrapComment(cf, e->bootstrap_method_attr_index, row);
-  out_str("    ; cannot be assembled: the bare mnemonic below is rejected\n");
+    showBootstrapComment(lc, cf, e->bootstrap_method_attr_index, row);
+  out_str(&lc->out,
+          "    ; cannot be assembled: the bare mnemonic below is rejected\n");
 }
 
-static void showBootstrapComment(ClassFile *cf, uint16_t index,
+static void showBootstrapComment(Listing *lc, ClassFile *cf, uint16_t index,
                                  const BootstrapMethod *row) {
-  out_str("    ;   bootstrap method ");
-  out_u(index);
-  out_str(": #");
-  out_u(row->bootstrap_method_ref);
-  out_char(' ');
-  showOpConstant(cf, row->bootstrap_method_ref);
-  out_char('\n');
+  out_str(&lc->out, "    ;   bootstrap method ");
+  out_u(&lc->out, index);
+  out_str(&lc->out, ": #");
+  out_u(&lc->out, row->bootstrap_method_ref);
+  out_char(&lc->out, ' ');
+  showOpConstant(lc, cf, row->bootstrap_method_ref);
+  out_char(&lc->out, '\n');
   for (uint16_t k = 0; k < row->num_bootstrap_arguments; k++) {
-    out_str("    ;     argument #");
-    out_u(row->bootstrap_arguments[k]);
-    out_char(' ');
-    showOpConstant(cf, row->bootstrap_arguments[k]);
-    out_char('\n');
+    out_str(&lc->out, "    ;     argument #");
+    out_u(&lc->out, row->bootstrap_arguments[k]);
+    out_char(&lc->out, ' ');
+    showOpConstant(lc, cf, row->bootstrap_arguments[k]);
+    out_char(&lc->out, '\n');
   }
 }
 
-static void showLabel(uint32_t offset) {
-  out_str("Label");
-  out_u(getLabel(labels, num_labels, offset));
+static void showLabel(Listing *lc, uint32_t offset) {
+  out_str(&lc->out, "Label");
+  out_u(&lc->out, getLabel(lc->labels, lc->num_labels, offset));
 }
 
 // A member reference of the code listing: rendered once per model, index
 // and form.
-static void showMemberRefOnce(ClassFile *cf, uint16_t index, bool blank) {
-  showRendered(cf, blank ? RENDER_MEMBER_BLANK : RENDER_MEMBER, index,
-               [&] { showMemberRef(cf, index, blank); });
+static void showMemberRefOnce(Listing *lc, ClassFile *cf, uint16_t index,
+                              bool blank) {
+  showRendered(lc, cf, blank ? RENDER_MEMBER_BLANK : RENDER_MEMBER, index,
+               [&] { showMemberRef(lc, cf, index, blank); });
 }
 
 // The walk asks for the directives of each instruction offset in ascending
@@ -130,8 +133,11 @@ struct CatchCursor : RowCursor {
   uint32_t place[65536]; // per row: its offset, or NOT_WRITTEN
 };
 static constexpr uint32_t NOT_WRITTEN = UINT32_MAX;
-static SortedRowCursor lines, locals;
-static CatchCursor catches;
+// The cursors of one context (Listing::cursors), made on its first body.
+struct JasminCursors {
+  SortedRowCursor lines, locals;
+  CatchCursor catches;
+};
 
 // False when a call for offset x would write nothing and only pass over
 // rows before x: the cursor serves this body and its next row comes later.
@@ -166,8 +172,9 @@ static void sortRows(SortedRowCursor &c, const Row *rows, uint16_t count) {
   });
 }
 
-void printLineNumberTableEntry(ClassFile *, AttributeInfo *code, int offset) {
-  SortedRowCursor &c = lines;
+void printLineNumberTableEntry(Listing *lc, ClassFile *, AttributeInfo *code,
+                               int offset) {
+  SortedRowCursor &c = lc->cursors->lines;
   if (restart(c, code, offset)) {
     c.table = findAttributeKind(code->attributes, code->attributes_count,
                                 ATTR_LINE_NUMBER_TABLE);
@@ -185,16 +192,16 @@ void printLineNumberTableEntry(ClassFile *, AttributeInfo *code, int offset) {
   while (c.next < count && rows[c.order[c.next]].start_pc < offset)
     c.next++;
   for (; c.next < count && rows[c.order[c.next]].start_pc == offset; c.next++) {
-    out_str(".line ");
-    out_u(rows[c.order[c.next]].line_number);
-    out_char('\n');
+    out_str(&lc->out, ".line ");
+    out_u(&lc->out, rows[c.order[c.next]].line_number);
+    out_char(&lc->out, '\n');
   }
   c.next_pc = c.next < count ? rows[c.order[c.next]].start_pc : UINT32_MAX;
 }
 
-void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
-                                  int offset) {
-  SortedRowCursor &c = locals;
+void printLocalVariableTableEntry(Listing *lc, ClassFile *cf,
+                                  AttributeInfo *code, int offset) {
+  SortedRowCursor &c = lc->cursors->locals;
   if (restart(c, code, offset)) {
     c.table = findAttributeKind(code->attributes, code->attributes_count,
                                 ATTR_LOCAL_VARIABLE_TABLE);
@@ -212,17 +219,17 @@ void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
     c.next++;
   for (; c.next < count && rows[c.order[c.next]].start_pc == offset; c.next++) {
     const LocalVariableEntry *e = &rows[c.order[c.next]];
-    out_str(".var ");
-    out_u(e->index);
-    out_str(" is ");
-    showConstantUtf8(cf, e->name_index, 0);
-    out_char(' ');
-    showConstantUtf8(cf, e->descriptor_index, 0);
-    out_str(" from ");
-    showLabel(e->start_pc);
-    out_str(" to ");
-    showLabel(uint32_t{e->start_pc} + e->length);
-    out_char('\n');
+    out_str(&lc->out, ".var ");
+    out_u(&lc->out, e->index);
+    out_str(&lc->out, " is ");
+    showConstantUtf8(lc, cf, e->name_index, 0);
+    out_char(&lc->out, ' ');
+    showConstantUtf8(lc, cf, e->descriptor_index, 0);
+    out_str(&lc->out, " from ");
+    showLabel(lc, e->start_pc);
+    out_str(&lc->out, " to ");
+    showLabel(lc, uint32_t{e->start_pc} + e->length);
+    out_char(&lc->out, '\n');
   }
   c.next_pc = c.next < count ? rows[c.order[c.next]].start_pc : UINT32_MAX;
 }
@@ -258,8 +265,9 @@ static void placeCatches(CatchCursor &c, ClassFile *cf,
   }
 }
 
-void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
-  CatchCursor &c = catches;
+void printExceptionTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
+                              int offset) {
+  CatchCursor &c = lc->cursors->catches;
   if (restart(c, code, offset) && code->exception_table_length != 0)
     placeCatches(c, cf, code);
   uint32_t target = static_cast<uint32_t>(offset);
@@ -270,28 +278,37 @@ void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset) {
       continue;
     if (at > target)
       break;
-    out_str(".catch ");
+    out_str(&lc->out, ".catch ");
     if (e->catch_type == 0)
-      out_str("all");
+      out_str(&lc->out, "all");
     else
-      showClassName(cf, e->catch_type);
-    out_str(" from ");
-    showLabel(e->start_pc);
-    out_str(" to Label");
-    out_u(getLabel(labels, num_labels, e->end_pc));
-    out_str(" using ");
-    showLabel(e->handler_pc);
-    out_char('\n');
+      showClassName(lc, cf, e->catch_type);
+    out_str(&lc->out, " from ");
+    showLabel(lc, e->start_pc);
+    out_str(&lc->out, " to Label");
+    out_u(&lc->out, getLabel(lc->labels, lc->num_labels, e->end_pc));
+    out_str(&lc->out, " using ");
+    showLabel(lc, e->handler_pc);
+    out_char(&lc->out, '\n');
   }
   c.next_pc =
       c.next < code->exception_table_length ? c.place[c.next] : UINT32_MAX;
 }
 
-int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
+int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   // A new body may sit where a freed one was: no cursor may take it for its
   // own.
-  lines.code = locals.code = catches.code = nullptr;
-  if (int rc = buildLabels(cf, code); rc != ERR_NONE)
+  if (lc->cursors == nullptr) {
+    // One block, released with free() by the context (the record needs no
+    // destructor).
+    void *block = calloc(1, sizeof(JasminCursors));
+    if (block == nullptr)
+      return ERR_NO_MEMORY;
+    lc->cursors = new (block) JasminCursors;
+  }
+  JasminCursors *cursors = lc->cursors;
+  cursors->lines.code = cursors->locals.code = cursors->catches.code = nullptr;
+  if (int rc = buildLabels(lc, cf, code); rc != ERR_NONE)
     return rc;
 
   Instruction in;
@@ -306,251 +323,252 @@ int showCode_jasmin(ClassFile *cf, AttributeInfo *code) {
     if (length == 0)
       break;
     if (x != 0)
-      out_char('\n');
+      out_char(&lc->out, '\n');
     // A table is consulted only where its next row may be due.
-    if ((options & OPT_LNT) && due(lines, code, x))
-      printLineNumberTableEntry(cf, code, static_cast<int>(x));
-    if ((options & OPT_LVT) && due(locals, code, x))
-      printLocalVariableTableEntry(cf, code, static_cast<int>(x));
-    if (due(catches, code, x))
-      printExceptionTableEntry(cf, code, static_cast<int>(x));
+    if ((lc->options & OPT_LNT) && due(cursors->lines, code, x))
+      printLineNumberTableEntry(lc, cf, code, static_cast<int>(x));
+    if ((lc->options & OPT_LVT) && due(cursors->locals, code, x))
+      printLocalVariableTableEntry(lc, cf, code, static_cast<int>(x));
+    if (due(cursors->catches, code, x))
+      printExceptionTableEntry(lc, cf, code, static_cast<int>(x));
     // The labels are sorted and x only grows: a cursor finds x's label.
-    while (next_label < num_labels && labels[next_label] < x)
+    while (next_label < lc->num_labels && lc->labels[next_label] < x)
       next_label++;
-    if (next_label < num_labels && labels[next_label] == x) {
-      out_str("Label");
-      out_u(static_cast<uint32_t>(next_label + 1));
-      out_str(":\n");
+    if (next_label < lc->num_labels && lc->labels[next_label] == x) {
+      out_str(&lc->out, "Label");
+      out_u(&lc->out, static_cast<uint32_t>(next_label + 1));
+      out_str(&lc->out, ":\n");
     }
     // The bare mnemonic is refused by the assembler, which then writes no
     // class file: it cannot turn into some other instruction.
     bool bare = isUnassemblable(cf, &in);
     if (bare) {
-      showUnassemblableComment(cf, &in);
-      jasmin_unassemblable++;
+      showUnassemblableComment(lc, cf, &in);
+      lc->jasmin_unassemblable++;
     }
-    out_str("    ");
-    out_str(in.name);
+    out_str(&lc->out, "    ");
+    out_str(&lc->out, in.name);
     switch (bare ? KIND_NONE : in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
     case KIND_COUNT: break;
     case KIND_S1:
     case KIND_S2:
-      out_char(' ');
-      out_d(in.value);
+      out_char(&lc->out, ' ');
+      out_d(&lc->out, in.value);
       break;
     case KIND_CP1:
     case KIND_CP2:
-      out_char(' ');
-      showConstant_jasmin(cf, in.index);
+      out_char(&lc->out, ' ');
+      showConstant_jasmin(lc, cf, in.index);
       break;
     case KIND_CLASS:
-      out_char(' ');
-      showClassName(cf, in.index);
+      out_char(&lc->out, ' ');
+      showClassName(lc, cf, in.index);
       break;
-    case KIND_FIELD: showMemberRefOnce(cf, in.index, true); break;
-    case KIND_METHOD: showMemberRefOnce(cf, in.index, false); break;
+    case KIND_FIELD: showMemberRefOnce(lc, cf, in.index, true); break;
+    case KIND_METHOD: showMemberRefOnce(lc, cf, in.index, false); break;
     case KIND_INVOKEINTERFACE: // the last operand byte is not shown
-      showMemberRefOnce(cf, in.index, false);
-      out_char(' ');
-      out_u(in.count);
+      showMemberRefOnce(lc, cf, in.index, false);
+      out_char(&lc->out, ' ');
+      out_u(&lc->out, in.count);
       break;
     case KIND_INVOKEDYNAMIC: break; // always bare
     case KIND_MULTIANEWARRAY:
-      out_char(' ');
-      showClassName(cf, in.index);
-      out_char(' ');
-      out_u(in.count);
+      out_char(&lc->out, ' ');
+      showClassName(lc, cf, in.index);
+      out_char(&lc->out, ' ');
+      out_u(&lc->out, in.count);
       break;
-    case KIND_NEWARRAY: showNewarrayType(in.atype); break;
+    case KIND_NEWARRAY: showNewarrayType(lc, in.atype); break;
     case KIND_LOCAL:
     case KIND_RET:
-      out_char(' ');
-      out_u(in.local);
+      out_char(&lc->out, ' ');
+      out_u(&lc->out, in.local);
       break;
     case KIND_IINC:
-      out_char(' ');
-      out_u(in.local);
-      out_char(' ');
-      out_d(in.value);
+      out_char(&lc->out, ' ');
+      out_u(&lc->out, in.local);
+      out_char(&lc->out, ' ');
+      out_d(&lc->out, in.value);
       break;
     case KIND_BRANCH2:
     case KIND_BRANCH4:
-      out_char(' ');
-      showLabel(in.target);
+      out_char(&lc->out, ' ');
+      showLabel(lc, in.target);
       break;
     case KIND_TABLESWITCH:
-      out_char(' ');
-      out_d(in.low);
-      out_str("  ;high = ");
-      out_d(in.high);
+      out_char(&lc->out, ' ');
+      out_d(&lc->out, in.low);
+      out_str(&lc->out, "  ;high = ");
+      out_d(&lc->out, in.high);
       for (uint32_t r = 0; r < in.rows; r++) {
-        out_str("\n          ");
-        showLabel(switchTarget(&in, r));
+        out_str(&lc->out, "\n          ");
+        showLabel(lc, switchTarget(&in, r));
       }
-      out_str("\n        default : ");
-      showLabel(in.target);
+      out_str(&lc->out, "\n        default : ");
+      showLabel(lc, in.target);
       break;
     case KIND_LOOKUPSWITCH:
       for (uint32_t r = 0; r < in.rows; r++) {
-        out_str("\n        ");
-        out_d5(switchKey(&in, r));
-        out_str(" : ");
-        showLabel(switchTarget(&in, r));
+        out_str(&lc->out, "\n        ");
+        out_d5(&lc->out, switchKey(&in, r));
+        out_str(&lc->out, " : ");
+        showLabel(lc, switchTarget(&in, r));
       }
-      out_str("\n        default : ");
-      showLabel(in.target);
+      out_str(&lc->out, "\n        default : ");
+      showLabel(lc, in.target);
       break;
     }
     x += length;
   }
 
-  if (int n = getLabel(labels, num_labels, code->code_length); n != 0) {
-    out_str("\nLabel");
-    out_u(n);
-    out_char(':');
+  if (int n = getLabel(lc->labels, lc->num_labels, code->code_length); n != 0) {
+    out_str(&lc->out, "\nLabel");
+    out_u(&lc->out, n);
+    out_char(&lc->out, ':');
   }
-  labels = nullptr;
-  num_labels = 0;
+  lc->labels = nullptr;
+  lc->num_labels = 0;
   return ERR_NONE;
 }
 
-int showAttributeCode_jasmin(ClassFile *cf, AttributeInfo *code) {
-  out_str("    .limit stack ");
-  out_u(code->max_stack);
-  out_char('\n');
-  out_str("    .limit locals ");
-  out_u(code->max_locals);
-  out_char('\n');
-  if (options & OPT_EXTENDED)
-    showCodeAttributes_jasmin_x(cf, code);
-  status = showCode_jasmin(cf, code);
-  return status;
+int showAttributeCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
+  out_str(&lc->out, "    .limit stack ");
+  out_u(&lc->out, code->max_stack);
+  out_char(&lc->out, '\n');
+  out_str(&lc->out, "    .limit locals ");
+  out_u(&lc->out, code->max_locals);
+  out_char(&lc->out, '\n');
+  if (lc->options & OPT_EXTENDED)
+    showCodeAttributes_jasmin_x(lc, cf, code);
+  lc->status = showCode_jasmin(lc, cf, code);
+  return lc->status;
 }
 
-void showInterfaces_jasmin(ClassFile *cf) {
-  out_str(".implements ");
-  showClassName(cf, cf->interfaces[0]);
+void showInterfaces_jasmin(Listing *lc, ClassFile *cf) {
+  out_str(&lc->out, ".implements ");
+  showClassName(lc, cf, cf->interfaces[0]);
   for (uint16_t i = 1; i < cf->interfaces_count; i++) {
-    out_str("\n.implements ");
-    showClassName(cf, cf->interfaces[i]);
+    out_str(&lc->out, "\n.implements ");
+    showClassName(lc, cf, cf->interfaces[i]);
   }
 }
 
-void showFields_jasmin(ClassFile *cf) {
+void showFields_jasmin(Listing *lc, ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
-    out_str(i == 0 ? ".field " : "\n.field ");
-    showAccessFlags(f->access_flags);
-    if (options & OPT_EXTENDED)
-      showFieldWords_jasmin_x(f->access_flags);
-    showConstantUtf8(cf, f->name_index, 0);
-    out_char(' ');
-    showConstantUtf8(cf, f->descriptor_index, 0);
+    out_str(&lc->out, i == 0 ? ".field " : "\n.field ");
+    showAccessFlags(lc, f->access_flags);
+    if (lc->options & OPT_EXTENDED)
+      showFieldWords_jasmin_x(lc, f->access_flags);
+    showConstantUtf8(lc, cf, f->name_index, 0);
+    out_char(&lc->out, ' ');
+    showConstantUtf8(lc, cf, f->descriptor_index, 0);
     AttributeInfo *value = findAttributeKind(f->attributes, f->attributes_count,
                                              ATTR_CONSTANT_VALUE);
     if (value != nullptr) {
-      out_str(" = ");
-      showConstant_jasmin(cf, value->constantvalue_index);
+      out_str(&lc->out, " = ");
+      showConstant_jasmin(lc, cf, value->constantvalue_index);
     }
-    if (options & OPT_EXTENDED)
-      showFieldAttributes_jasmin_x(cf, f);
+    if (lc->options & OPT_EXTENDED)
+      showFieldAttributes_jasmin_x(lc, cf, f);
   }
 }
 
-int showMethods_jasmin(ClassFile *cf) {
+int showMethods_jasmin(Listing *lc, ClassFile *cf) {
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     const MethodInfo *m = &cf->methods[i];
-    if (options & OPT_VERBOSE)
-      diag_char('.');
+    if (lc->options & OPT_VERBOSE)
+      diag_char(&lc->out, '.');
     if (i != 0)
-      out_str("\n\n");
-    out_str("; >> METHOD ");
-    out_u(i + 1u);
-    out_str(" <<\n");
-    out_str(".method ");
-    showAccessFlags(m->access_flags);
-    showConstantUtf8(cf, m->name_index, 0);
-    showConstantUtf8(cf, m->descriptor_index, 0);
+      out_str(&lc->out, "\n\n");
+    out_str(&lc->out, "; >> METHOD ");
+    out_u(&lc->out, i + 1u);
+    out_str(&lc->out, " <<\n");
+    out_str(&lc->out, ".method ");
+    showAccessFlags(lc, m->access_flags);
+    showConstantUtf8(lc, cf, m->name_index, 0);
+    showConstantUtf8(lc, cf, m->descriptor_index, 0);
     AttributeInfo *exceptions =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_EXCEPTIONS);
     if (exceptions != nullptr) {
       for (uint16_t k = 0; k < exceptions->number_of_exceptions; k++) {
-        out_str("\n    .throws ");
-        showClassName(cf, exceptions->exception_index_table[k]);
+        out_str(&lc->out, "\n    .throws ");
+        showClassName(lc, cf, exceptions->exception_index_table[k]);
       }
-      out_char('\n');
+      out_char(&lc->out, '\n');
     }
-    out_char('\n');
-    if (options & OPT_EXTENDED)
-      showMethodAttributes_jasmin_x(cf, m);
+    out_char(&lc->out, '\n');
+    if (lc->options & OPT_EXTENDED)
+      showMethodAttributes_jasmin_x(lc, cf, m);
     AttributeInfo *code =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (!(m->access_flags & 0x0400) && code != nullptr) {
-      status = showAttributeCode_jasmin(cf, code);
-      if (status != ERR_NONE)
-        return status;
-      out_char('\n');
+      lc->status = showAttributeCode_jasmin(lc, cf, code);
+      if (lc->status != ERR_NONE)
+        return lc->status;
+      out_char(&lc->out, '\n');
     }
-    out_str(".end method");
+    out_str(&lc->out, ".end method");
   }
   return ERR_NONE;
 }
 
-int showClassFile_jasmin(ClassFile *cf) {
-  jasmin_unassemblable = 0;
-  print_info_jasmin(stdout);
-  out_str("\n;Classfile version:\n;    Major: ");
-  out_d(cf->major_version);
-  out_str("\n;    Minor: ");
-  out_d(cf->minor_version);
-  out_str("\n\n");
+int showClassFile_jasmin(Listing *lc, ClassFile *cf) {
+  lc->jasmin_unassemblable = 0;
+  print_info_jasmin(lc, stdout);
+  out_str(&lc->out, "\n;Classfile version:\n;    Major: ");
+  out_d(&lc->out, cf->major_version);
+  out_str(&lc->out, "\n;    Minor: ");
+  out_d(&lc->out, cf->minor_version);
+  out_str(&lc->out, "\n\n");
   // Only a module declaration has a Module attribute, whose pool holds the
   // later kinds; the flag 0x8000 alone makes no module.
   if (cf->later_kinds &&
       findAttribute(cf, cf->attributes, cf->attributes_count, "Module"))
-    out_str("; A module declaration: the Jasmin syntax has no module "
+    out_str(&lc->out,
+            "; A module declaration: the Jasmin syntax has no module "
             "directive,\n; so the module itself (its Module attribute) is "
             "not listed.\n");
   AttributeInfo *source =
       findAttributeKind(cf->attributes, cf->attributes_count, ATTR_SOURCE_FILE);
   if (source != nullptr) {
-    out_str(".source ");
-    showAttributeSourceFile(cf, source);
+    out_str(&lc->out, ".source ");
+    showAttributeSourceFile(lc, cf, source);
   }
   uint16_t flags = cf->access_flags;
-  out_str((flags & 0x0200) ? "\n.interface " : "\n.class  ");
-  showClassModifiers(flags);
-  if (options & OPT_EXTENDED)
-    showClassWords_jasmin_x(flags);
-  showClassName(cf, cf->this_class);
-  out_str((flags & 0x0020) ? "\n; ACC_SUPER bit is set\n.super  "
-                           : "\n.super  ");
+  out_str(&lc->out, (flags & 0x0200) ? "\n.interface " : "\n.class  ");
+  showClassModifiers(lc, flags);
+  if (lc->options & OPT_EXTENDED)
+    showClassWords_jasmin_x(lc, flags);
+  showClassName(lc, cf, cf->this_class);
+  out_str(&lc->out, (flags & 0x0020) ? "\n; ACC_SUPER bit is set\n.super  "
+                                     : "\n.super  ");
   if (cf->super_class != 0)
-    showClassName(cf, cf->super_class);
+    showClassName(lc, cf, cf->super_class);
   else
-    out_str("java/lang/Object");
-  out_char('\n');
+    out_str(&lc->out, "java/lang/Object");
+  out_char(&lc->out, '\n');
   if (cf->interfaces_count != 0)
-    showInterfaces_jasmin(cf);
-  if (options & OPT_EXTENDED)
-    showClassAttributes_jasmin_x(cf);
+    showInterfaces_jasmin(lc, cf);
+  if (lc->options & OPT_EXTENDED)
+    showClassAttributes_jasmin_x(lc, cf);
   if (cf->fields_count != 0) {
-    out_char('\n');
-    showFields_jasmin(cf);
-    out_char('\n');
+    out_char(&lc->out, '\n');
+    showFields_jasmin(lc, cf);
+    out_char(&lc->out, '\n');
   }
   if (cf->methods_count != 0) {
-    out_char('\n');
-    status = showMethods_jasmin(cf);
-    if (status != ERR_NONE)
-      return status;
-    out_char('\n');
+    out_char(&lc->out, '\n');
+    lc->status = showMethods_jasmin(lc, cf);
+    if (lc->status != ERR_NONE)
+      return lc->status;
+    out_char(&lc->out, '\n');
   }
   // The assembler does not end on a last line without its newline (a class
   // with interfaces and neither fields nor methods).
-  if (!out_at_line_start())
-    out_char('\n');
+  if (!out_at_line_start(&lc->out))
+    out_char(&lc->out, '\n');
   return ERR_NONE;
 }

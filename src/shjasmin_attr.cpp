@@ -85,36 +85,36 @@ private:
 
 // The comment blocks of the list's attributes the directives do not carry,
 // in file order.
-void showUncarried(ClassFile *cf, List l, const Carried &carried,
+void showUncarried(Listing *lc, ClassFile *cf, List l, const Carried &carried,
                    const char *prefix) {
   for (uint16_t i = 0; i < l.count; i++) {
     const AttributeInfo *a = l.items[i];
     if (a != nullptr && carried[a->kind] != a)
-      showExtendedAttribute(cf, a, prefix);
+      showExtendedAttribute(lc, cf, a, prefix);
   }
 }
 
-void showQuotedUtf8(ClassFile *cf, uint16_t index) {
-  out_char('"');
-  showConstantUtf8(cf, index, 0);
-  out_char('"');
+void showQuotedUtf8(Listing *lc, ClassFile *cf, uint16_t index) {
+  out_char(&lc->out, '"');
+  showConstantUtf8(lc, cf, index, 0);
+  out_char(&lc->out, '"');
 }
 
-void showQuotedClass(ClassFile *cf, uint16_t index) {
-  out_char('"');
+void showQuotedClass(Listing *lc, ClassFile *cf, uint16_t index) {
+  out_char(&lc->out, '"');
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Class))
-    showConstantUtf8(cf, e->name_index, 0);
-  out_char('"');
+    showConstantUtf8(lc, cf, e->name_index, 0);
+  out_char(&lc->out, '"');
 }
 
 // Lines nested deeper than this stand at this depth: the assembler does not
 // mind, and the listing stays in proportion to the attribute.
 constexpr size_t MAX_INDENT = 8;
 
-void indent(const char *base, size_t depth) {
-  out_str(base);
+void indent(Listing *lc, const char *base, size_t depth) {
+  out_str(&lc->out, base);
   for (size_t i = 0; i < depth && i < MAX_INDENT; i++)
-    out_str("    ");
+    out_str(&lc->out, "    ");
 }
 
 // ---------------------------------------------------------------------------
@@ -145,7 +145,7 @@ const char *elementKindWord(uint8_t tag) {
 // The value of a constant element on its ".elem" line: integers (a char
 // as its number, a boolean as 0 or 1), floating values in the assembler's
 // words, a string quoted.
-void showElementConstant(ClassFile *cf, const ElementValue *v) {
+void showElementConstant(Listing *lc, ClassFile *cf, const ElementValue *v) {
   switch (v->tag) {
   case 'B':
   case 'C':
@@ -153,17 +153,17 @@ void showElementConstant(ClassFile *cf, const ElementValue *v) {
   case 'S':
   case 'Z':
     if (const ConstantPoolEntry *e = cp_entry(cf, v->index, CONSTANT_Integer))
-      out_d(e->int_value);
+      out_d(&lc->out, e->int_value);
     break;
   case 'J':
   case 'F':
-  case 'D': showConstant_jasmin(cf, v->index); break;
+  case 'D': showConstant_jasmin(lc, cf, v->index); break;
   case 's':
-  case 'c': showQuotedUtf8(cf, v->index); break;
+  case 'c': showQuotedUtf8(lc, cf, v->index); break;
   case 'e':
-    showQuotedUtf8(cf, v->index);
-    out_char(' ');
-    showQuotedUtf8(cf, v->const_name_index);
+    showQuotedUtf8(lc, cf, v->index);
+    out_char(&lc->out, ' ');
+    showQuotedUtf8(lc, cf, v->const_name_index);
     break;
   default: break;
   }
@@ -179,47 +179,66 @@ enum Closing : uint8_t {
   CLOSE_ANN_ELEM,   // an annotation as an element value
   CLOSE_ARRAY,
 };
-struct OpenNode {
+} // namespace
+struct AnnotationJasminFrame {
   uint32_t left;
   size_t depth; // of the lines of the values below
   bool named;   // the values below carry their element names
   Closing closing;
 };
-std::vector<OpenNode> open_nodes;
+namespace {
+typedef AnnotationJasminFrame OpenNode;
 
-void showAnnotationHead(ClassFile *cf, const ElementValue *v, const char *base,
-                        size_t depth) {
-  indent(base, depth);
-  out_str(".annotation ");
-  showQuotedUtf8(cf, v->index);
-  out_char('\n');
+// The open containers live in the context (lc->jasmin_frames, its first
+// lc->jasmin_depth rows). False when the stack cannot grow: the walk then
+// ends there.
+bool pushNode(Listing *lc, const OpenNode &node) {
+  if (lc->jasmin_depth == lc->jasmin_frames_room) {
+    size_t room = lc->jasmin_frames_room;
+    size_t grown_room = room == 0 ? 64 : 2 * room;
+    void *grown = realloc(lc->jasmin_frames, grown_room * sizeof(OpenNode));
+    if (grown == nullptr)
+      return false;
+    lc->jasmin_frames = static_cast<OpenNode *>(grown);
+    lc->jasmin_frames_room = grown_room;
+  }
+  lc->jasmin_frames[lc->jasmin_depth++] = node;
+  return true;
+}
+
+void showAnnotationHead(Listing *lc, ClassFile *cf, const ElementValue *v,
+                        const char *base, size_t depth) {
+  indent(lc, base, depth);
+  out_str(&lc->out, ".annotation ");
+  showQuotedUtf8(lc, cf, v->index);
+  out_char(&lc->out, '\n');
 }
 
 // Writes the nodes from at while any node is open (the caller pushes the
 // root); returns the node after the tree. inline_first: the first value
 // continues the current line.
-uint32_t showOpenNodes(ClassFile *cf, const AnnotationsBody *body, uint32_t at,
-                       const char *base, bool inline_first) {
-  while (!open_nodes.empty()) {
-    OpenNode &top = open_nodes.back();
+uint32_t showOpenNodes(Listing *lc, ClassFile *cf, const AnnotationsBody *body,
+                       uint32_t at, const char *base, bool inline_first) {
+  while (lc->jasmin_depth != 0) {
+    OpenNode &top = lc->jasmin_frames[lc->jasmin_depth - 1];
     if (top.left == 0 || at >= body->node_count) {
       OpenNode done = top;
-      open_nodes.pop_back();
+      lc->jasmin_depth--;
       switch (done.closing) {
       case CLOSE_NOTHING: break;
       case CLOSE_ANNOTATION:
-        indent(base, done.depth - 1);
-        out_str(".end .annotation\n");
+        indent(lc, base, done.depth - 1);
+        out_str(&lc->out, ".end .annotation\n");
         break;
       case CLOSE_ANN_ELEM:
-        indent(base, done.depth - 1);
-        out_str(".end .annotation\n");
-        indent(base, done.depth - 2);
-        out_str(".end .annot_elem\n");
+        indent(lc, base, done.depth - 1);
+        out_str(&lc->out, ".end .annotation\n");
+        indent(lc, base, done.depth - 2);
+        out_str(&lc->out, ".end .annot_elem\n");
         break;
       case CLOSE_ARRAY:
-        indent(base, done.depth - 1);
-        out_str(".end .arr_elem\n");
+        indent(lc, base, done.depth - 1);
+        out_str(&lc->out, ".end .arr_elem\n");
         break;
       }
       continue;
@@ -232,26 +251,28 @@ uint32_t showOpenNodes(ClassFile *cf, const AnnotationsBody *body, uint32_t at,
     if (word == nullptr) // never in a body that decoded
       continue;
     if (!inline_first)
-      indent(base, depth);
+      indent(lc, base, depth);
     inline_first = false;
-    out_str(".elem ");
-    out_str(word);
-    out_char(' ');
+    out_str(&lc->out, ".elem ");
+    out_str(&lc->out, word);
+    out_char(&lc->out, ' ');
     if (named)
-      showQuotedUtf8(cf, v->name_index);
+      showQuotedUtf8(lc, cf, v->name_index);
     else
-      out_str("\"default\"");
+      out_str(&lc->out, "\"default\"");
     if (v->tag == '@') {
-      out_char('\n');
-      showAnnotationHead(cf, v, base, depth + 1);
-      open_nodes.push_back({v->count, depth + 2, true, CLOSE_ANN_ELEM});
+      out_char(&lc->out, '\n');
+      showAnnotationHead(lc, cf, v, base, depth + 1);
+      if (!pushNode(lc, {v->count, depth + 2, true, CLOSE_ANN_ELEM}))
+        break;
     } else if (v->tag == '[') {
-      out_char('\n');
-      open_nodes.push_back({v->count, depth + 1, false, CLOSE_ARRAY});
+      out_char(&lc->out, '\n');
+      if (!pushNode(lc, {v->count, depth + 1, false, CLOSE_ARRAY}))
+        break;
     } else {
-      out_char(' ');
-      showElementConstant(cf, v);
-      out_char('\n');
+      out_char(&lc->out, ' ');
+      showElementConstant(lc, cf, v);
+      out_char(&lc->out, '\n');
     }
   }
   return at;
@@ -259,15 +280,16 @@ uint32_t showOpenNodes(ClassFile *cf, const AnnotationsBody *body, uint32_t at,
 
 // One annotation of an annotation attribute, its node at `at`, its head at
 // depth.
-uint32_t showAnnotation(ClassFile *cf, const AnnotationsBody *body, uint32_t at,
-                        const char *base, size_t depth) {
+uint32_t showAnnotation(Listing *lc, ClassFile *cf, const AnnotationsBody *body,
+                        uint32_t at, const char *base, size_t depth) {
   if (at >= body->node_count)
     return at;
   const ElementValue *v = &body->nodes[at];
-  showAnnotationHead(cf, v, base, depth);
-  open_nodes.clear();
-  open_nodes.push_back({v->count, depth + 1, true, CLOSE_ANNOTATION});
-  return showOpenNodes(cf, body, at + 1, base, false);
+  showAnnotationHead(lc, cf, v, base, depth);
+  lc->jasmin_depth = 0;
+  if (!pushNode(lc, {v->count, depth + 1, true, CLOSE_ANNOTATION}))
+    return body->node_count;
+  return showOpenNodes(lc, cf, body, at + 1, base, false);
 }
 
 const char *annotationWord(AttributeKind kind) {
@@ -278,65 +300,67 @@ const char *annotationWord(AttributeKind kind) {
 }
 
 // An annotation block: its word, the annotations, its end.
-uint32_t showAnnotationBlock(ClassFile *cf, const AnnotationsBody *body,
-                             AttributeKind kind, uint16_t count, uint32_t at,
-                             const char *base) {
-  out_str(base);
-  out_str(annotationWord(kind));
-  out_char('\n');
+uint32_t showAnnotationBlock(Listing *lc, ClassFile *cf,
+                             const AnnotationsBody *body, AttributeKind kind,
+                             uint16_t count, uint32_t at, const char *base) {
+  out_str(&lc->out, base);
+  out_str(&lc->out, annotationWord(kind));
+  out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < count; i++)
-    at = showAnnotation(cf, body, at, base, 1);
-  out_str(base);
-  out_str(".end .annotation_attr\n");
+    at = showAnnotation(lc, cf, body, at, base, 1);
+  out_str(&lc->out, base);
+  out_str(&lc->out, ".end .annotation_attr\n");
   return at;
 }
 
 // A carried annotation attribute at class, field or method level. An empty
 // one has no form in a method.
-void showAnnotations(ClassFile *cf, const AttributeInfo *a, const char *base,
-                     bool in_method) {
+void showAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                     const char *base, bool in_method) {
   if (a == nullptr)
     return;
   const AnnotationsBody *body = &a->x->annotations;
   if (in_method && body->count == 0) {
-    showExtendedAttribute(cf, a, "    ; ");
-    out_str("    ; (an empty annotation block is no statement of a method: "
+    showExtendedAttribute(lc, cf, a, "    ; ");
+    out_str(&lc->out,
+            "    ; (an empty annotation block is no statement of a method: "
             "not carried)\n");
     return;
   }
-  showAnnotationBlock(cf, body, a->kind, body->count, 0, base);
+  showAnnotationBlock(lc, cf, body, a->kind, body->count, 0, base);
 }
 
-void showParameterAnnotations(ClassFile *cf, const AttributeInfo *a) {
+void showParameterAnnotations(Listing *lc, ClassFile *cf,
+                              const AttributeInfo *a) {
   if (a == nullptr)
     return;
   const AnnotationsBody *body = &a->x->annotations;
   if (body->count == 0) {
-    showExtendedAttribute(cf, a, "    ; ");
-    out_str("    ; (parameter annotations of no parameter cannot be "
-            "written: not carried)\n");
+    showExtendedAttribute(lc, cf, a, "    ; ");
+    out_str(&lc->out, "    ; (parameter annotations of no parameter cannot be "
+                      "written: not carried)\n");
     return;
   }
-  out_str("    .param ");
-  out_str(annotationWord(a->kind));
-  out_char('\n');
+  out_str(&lc->out, "    .param ");
+  out_str(&lc->out, annotationWord(a->kind));
+  out_char(&lc->out, '\n');
   uint32_t at = 0;
   for (uint16_t p = 0; p < body->count; p++) {
     uint16_t n = body->parameter_counts ? body->parameter_counts[p] : 0;
-    at = showAnnotationBlock(cf, body, a->kind, n, at, "        ");
+    at = showAnnotationBlock(lc, cf, body, a->kind, n, at, "        ");
   }
-  out_str("    .end .param\n");
+  out_str(&lc->out, "    .end .param\n");
 }
 
-void showAnnotationDefault(ClassFile *cf, const AttributeInfo *a) {
+void showAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a) {
   if (a == nullptr)
     return;
   const AnnotationsBody *body = &a->x->annotations;
-  out_str("    .annotation_default ");
-  open_nodes.clear();
-  open_nodes.push_back({1, 0, false, CLOSE_NOTHING});
-  showOpenNodes(cf, body, 0, "    ", true);
-  out_str("    .end .annotation_default\n");
+  out_str(&lc->out, "    .annotation_default ");
+  lc->jasmin_depth = 0;
+  if (pushNode(lc, {1, 0, false, CLOSE_NOTHING}))
+    showOpenNodes(lc, cf, body, 0, "    ", true);
+  out_str(&lc->out, "    .end .annotation_default\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -346,55 +370,58 @@ void showAnnotationDefault(ClassFile *cf, const AttributeInfo *a) {
 // default listing's table (showFlagWords) but 0x1000 synthetic.
 constexpr uint16_t inner_class_word_bits = 0x661F;
 
-void showInnerClasses(ClassFile *cf, const AttributeInfo *a) {
+void showInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a) {
   const ExtendedAttribute *x = a->x;
   for (uint16_t i = 0; i < x->count; i++) {
     const InnerClassEntry *e = &x->inner_classes[i];
     uint16_t lost = static_cast<uint16_t>(e->inner_class_access_flags &
                                           ~inner_class_word_bits);
     if (lost != 0) {
-      out_str("; the assembler has no word for the flags 0x");
-      out_hex4(lost);
-      out_str(" of ");
-      showQuotedClass(cf, e->inner_class_info_index);
-      out_str(" (0x1000 synthetic, 0x8000 mandated): they are lost\n");
+      out_str(&lc->out, "; the assembler has no word for the flags 0x");
+      out_hex4(&lc->out, lost);
+      out_str(&lc->out, " of ");
+      showQuotedClass(lc, cf, e->inner_class_info_index);
+      out_str(&lc->out,
+              " (0x1000 synthetic, 0x8000 mandated): they are lost\n");
     }
   }
-  out_str(".inner_class_attr\n");
+  out_str(&lc->out, ".inner_class_attr\n");
   for (uint16_t i = 0; i < x->count; i++) {
     const InnerClassEntry *e = &x->inner_classes[i];
-    out_str("    .inner_class_spec_attr ");
-    showQuotedClass(cf, e->inner_class_info_index);
-    out_char(' ');
+    out_str(&lc->out, "    .inner_class_spec_attr ");
+    showQuotedClass(lc, cf, e->inner_class_info_index);
+    out_char(&lc->out, ' ');
     // "null" writes index 0.
     if (e->outer_class_info_index != 0)
-      showQuotedClass(cf, e->outer_class_info_index);
+      showQuotedClass(lc, cf, e->outer_class_info_index);
     else
-      out_str("\"null\"");
-    out_char(' ');
+      out_str(&lc->out, "\"null\"");
+    out_char(&lc->out, ' ');
     if (e->inner_name_index != 0)
-      showQuotedUtf8(cf, e->inner_name_index);
+      showQuotedUtf8(lc, cf, e->inner_name_index);
     else
-      out_str("\"null\"");
-    showFlagWords(e->inner_class_access_flags & inner_class_word_bits,
+      out_str(&lc->out, "\"null\"");
+    showFlagWords(lc, e->inner_class_access_flags & inner_class_word_bits,
                   FLAGS_INNER_CLASS);
-    out_str(" .end .inner_class_spec_attr\n");
+    out_str(&lc->out, " .end .inner_class_spec_attr\n");
   }
-  out_str(".end .inner_class_attr\n");
+  out_str(&lc->out, ".end .inner_class_attr\n");
 }
 
-void showSignature(ClassFile *cf, const AttributeInfo *a, const char *base) {
+void showSignature(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                   const char *base) {
   if (a == nullptr)
     return;
-  out_str(base);
-  out_str(".signature_attr ");
-  showQuotedUtf8(cf, a->x->index);
+  out_str(&lc->out, base);
+  out_str(&lc->out, ".signature_attr ");
+  showQuotedUtf8(lc, cf, a->x->index);
 }
 
-void showSyntheticFlagNote(uint16_t flags, const char *prefix) {
+void showSyntheticFlagNote(Listing *lc, uint16_t flags, const char *prefix) {
   if (flags & 0x1000) {
-    out_str(prefix);
-    out_str("ACC_SYNTHETIC (0x1000) is set: the assembler has no word for "
+    out_str(&lc->out, prefix);
+    out_str(&lc->out,
+            "ACC_SYNTHETIC (0x1000) is set: the assembler has no word for "
             "it, .synthetic writes only the attribute\n");
   }
 }
@@ -419,29 +446,29 @@ bool needsVersion49(ClassFile *cf) {
 
 } // namespace
 
-void showClassWords_jasmin_x(uint16_t access_flags) {
+void showClassWords_jasmin_x(Listing *lc, uint16_t access_flags) {
   if (access_flags & 0x2000)
-    out_str("annotation ");
+    out_str(&lc->out, "annotation ");
   if (access_flags & 0x4000)
-    out_str("enum ");
+    out_str(&lc->out, "enum ");
 }
 
-void showFieldWords_jasmin_x(uint16_t access_flags) {
+void showFieldWords_jasmin_x(Listing *lc, uint16_t access_flags) {
   if (access_flags & 0x4000)
-    out_str("enum ");
+    out_str(&lc->out, "enum ");
 }
 
-void showClassAttributes_jasmin_x(ClassFile *cf) {
+void showClassAttributes_jasmin_x(Listing *lc, ClassFile *cf) {
   if (cf->interfaces_count != 0)
-    out_char('\n');
+    out_char(&lc->out, '\n');
   List l{cf->attributes, cf->attributes_count};
   Carried c(l, PLACE_CLASS);
-  showSyntheticFlagNote(cf->access_flags, "; ");
+  showSyntheticFlagNote(lc, cf->access_flags, "; ");
   // The assembler takes these in this order only.
   if (c[ATTR_SYNTHETIC])
-    out_str(".synthetic\n");
+    out_str(&lc->out, ".synthetic\n");
   if (const AttributeInfo *a = c[ATTR_INNER_CLASSES])
-    showInnerClasses(cf, a);
+    showInnerClasses(lc, cf, a);
   if (const AttributeInfo *a = c[ATTR_ENCLOSING_METHOD]) {
     // Outside a method the assembler has no form: "null" would name a
     // method, and the class would no longer load. The class initializer
@@ -449,60 +476,64 @@ void showClassAttributes_jasmin_x(ClassFile *cf) {
     const ConstantPoolEntry *nt =
         cp_entry(cf, a->x->method_index, CONSTANT_NameAndType);
     if (a->x->method_index == 0)
-      out_str("; The assembler cannot write an EnclosingMethod outside a "
+      out_str(&lc->out,
+              "; The assembler cannot write an EnclosingMethod outside a "
               "method:\n; <clinit> stands for none, which reflection reads "
               "as no method\n");
-    out_str(".enclosing_method_attr ");
-    showQuotedClass(cf, a->x->class_index);
+    out_str(&lc->out, ".enclosing_method_attr ");
+    showQuotedClass(lc, cf, a->x->class_index);
     if (a->x->method_index == 0) {
-      out_str(" \"<clinit>\" \"()V\"\n");
+      out_str(&lc->out, " \"<clinit>\" \"()V\"\n");
     } else {
-      out_char(' ');
-      showQuotedUtf8(cf, nt != nullptr ? nt->name_index : 0);
-      out_char(' ');
-      showQuotedUtf8(cf, nt != nullptr ? nt->descriptor_index : 0);
-      out_char('\n');
+      out_char(&lc->out, ' ');
+      showQuotedUtf8(lc, cf, nt != nullptr ? nt->name_index : 0);
+      out_char(&lc->out, ' ');
+      showQuotedUtf8(lc, cf, nt != nullptr ? nt->descriptor_index : 0);
+      out_char(&lc->out, '\n');
     }
   }
   if (c[ATTR_DEPRECATED])
-    out_str(".deprecated\n");
+    out_str(&lc->out, ".deprecated\n");
   if (const AttributeInfo *a = c[ATTR_SIGNATURE]) {
-    showSignature(cf, a, "");
-    out_char('\n');
+    showSignature(lc, cf, a, "");
+    out_char(&lc->out, '\n');
   }
-  showAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "", false);
+  showAnnotations(lc, cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "", false);
   const AttributeInfo *invisible = c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS];
   if (invisible != nullptr) {
-    showAnnotations(cf, invisible, "", false);
+    showAnnotations(lc, cf, invisible, "", false);
   } else if (needsVersion49(cf)) {
-    out_str("; Empty: then the class is 49.0 (for Signature, EnclosingMethod)\n"
+    out_str(&lc->out,
+            "; Empty: then the class is 49.0 (for Signature, EnclosingMethod)\n"
             ".runtime_invisible_annotation\n.end .annotation_attr\n");
   }
-  showUncarried(cf, l, c, "; ");
+  showUncarried(lc, cf, l, c, "; ");
 }
 
-void showFieldAttributes_jasmin_x(ClassFile *cf, const FieldInfo *f) {
+void showFieldAttributes_jasmin_x(Listing *lc, ClassFile *cf,
+                                  const FieldInfo *f) {
   List l{f->attributes, f->attributes_count};
   Carried c(l, PLACE_FIELD);
   if (c[ATTR_SYNTHETIC])
-    out_str(" .synthetic");
+    out_str(&lc->out, " .synthetic");
   if (c[ATTR_DEPRECATED])
-    out_str("\n.deprecated");
+    out_str(&lc->out, "\n.deprecated");
   if (const AttributeInfo *a = c[ATTR_SIGNATURE])
-    showSignature(cf, a, "\n");
+    showSignature(lc, cf, a, "\n");
   const AttributeInfo *visible = c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS];
   const AttributeInfo *invisible = c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS];
   bool block = false; // the last line written is closed
   if ((visible != nullptr || invisible != nullptr) &&
       c[ATTR_CONSTANT_VALUE] != nullptr) {
-    out_str("\n; The assembler drops the annotations of a field with a "
+    out_str(&lc->out,
+            "\n; The assembler drops the annotations of a field with a "
             "constant value: those below are lost");
     block = true;
   }
   if (visible != nullptr || invisible != nullptr) {
-    out_char('\n');
-    showAnnotations(cf, visible, "", false);
-    showAnnotations(cf, invisible, "", false);
+    out_char(&lc->out, '\n');
+    showAnnotations(lc, cf, visible, "", false);
+    showAnnotations(lc, cf, invisible, "", false);
     block = true;
   }
   bool any = false;
@@ -510,33 +541,37 @@ void showFieldAttributes_jasmin_x(ClassFile *cf, const FieldInfo *f) {
     any = any || (l.items[i] != nullptr && c[l.items[i]->kind] != l.items[i]);
   if (any || (f->access_flags & 0x1000)) {
     if (!block)
-      out_char('\n');
-    showSyntheticFlagNote(f->access_flags, "; ");
-    showUncarried(cf, l, c, "; ");
+      out_char(&lc->out, '\n');
+    showSyntheticFlagNote(lc, f->access_flags, "; ");
+    showUncarried(lc, cf, l, c, "; ");
   }
 }
 
-void showMethodAttributes_jasmin_x(ClassFile *cf, const MethodInfo *m) {
+void showMethodAttributes_jasmin_x(Listing *lc, ClassFile *cf,
+                                   const MethodInfo *m) {
   List l{m->attributes, m->attributes_count};
   Carried c(l, PLACE_METHOD);
-  showSyntheticFlagNote(m->access_flags, "    ; ");
+  showSyntheticFlagNote(lc, m->access_flags, "    ; ");
   if (c[ATTR_DEPRECATED])
-    out_str("    .deprecated\n");
+    out_str(&lc->out, "    .deprecated\n");
   if (c[ATTR_SYNTHETIC])
-    out_str("    .synthetic\n");
+    out_str(&lc->out, "    .synthetic\n");
   if (const AttributeInfo *a = c[ATTR_SIGNATURE]) {
-    showSignature(cf, a, "    ");
-    out_char('\n');
+    showSignature(lc, cf, a, "    ");
+    out_char(&lc->out, '\n');
   }
-  showAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "    ", true);
-  showAnnotations(cf, c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS], "    ", true);
-  showParameterAnnotations(cf, c[ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS]);
-  showParameterAnnotations(cf, c[ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS]);
-  showAnnotationDefault(cf, c[ATTR_ANNOTATION_DEFAULT]);
-  showUncarried(cf, l, c, "    ; ");
+  showAnnotations(lc, cf, c[ATTR_RUNTIME_VISIBLE_ANNOTATIONS], "    ", true);
+  showAnnotations(lc, cf, c[ATTR_RUNTIME_INVISIBLE_ANNOTATIONS], "    ", true);
+  showParameterAnnotations(lc, cf,
+                           c[ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS]);
+  showParameterAnnotations(lc, cf,
+                           c[ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS]);
+  showAnnotationDefault(lc, cf, c[ATTR_ANNOTATION_DEFAULT]);
+  showUncarried(lc, cf, l, c, "    ; ");
 }
 
-void showCodeAttributes_jasmin_x(ClassFile *cf, const AttributeInfo *code) {
+void showCodeAttributes_jasmin_x(Listing *lc, ClassFile *cf,
+                                 const AttributeInfo *code) {
   List l{code->attributes, code->attributes_count};
-  showUncarried(cf, l, Carried(l, PLACE_CODE), "    ; ");
+  showUncarried(lc, cf, l, Carried(l, PLACE_CODE), "    ; ");
 }

@@ -20,68 +20,69 @@ unsigned digits(uint32_t v) {
   return n;
 }
 
-void spaces(unsigned n) {
+void spaces(Listing *lc, unsigned n) {
   static const char blanks[] = "                                ";
   while (n > 0) {
     unsigned k = n < 32 ? n : 32;
-    out_bytes(blanks, k);
+    out_bytes(&lc->out, blanks, k);
     n -= k;
   }
 }
 
 // "#N" right-aligned in width columns, or "-" for index 0.
-void indexColumn(uint16_t index, unsigned width) {
+void indexColumn(Listing *lc, uint16_t index, unsigned width) {
   unsigned w = index == 0 ? 1 : digits(index) + 1;
-  spaces(width > w ? width - w : 0);
+  spaces(lc, width > w ? width - w : 0);
   if (index == 0) {
-    out_char('-');
+    out_char(&lc->out, '-');
     return;
   }
-  out_char('#');
-  out_u(index);
+  out_char(&lc->out, '#');
+  out_u(&lc->out, index);
 }
 
 // A constant as the code listing shows an operand: "<Kind text>", rendered
 // once per model.
-void opText(ClassFile *cf, uint16_t index) {
-  showRendered(cf, RENDER_OP_CONSTANT, index,
-               [&] { showOpConstant(cf, index); });
+void opText(Listing *lc, ClassFile *cf, uint16_t index) {
+  showRendered(lc, cf, RENDER_OP_CONSTANT, index,
+               [&] { showOpConstant(lc, cf, index); });
 }
 
 // "#N <Kind text>", or "-" for index 0.
-void ref(ClassFile *cf, uint16_t index) {
+void ref(Listing *lc, ClassFile *cf, uint16_t index) {
   if (index == 0) {
-    out_char('-');
+    out_char(&lc->out, '-');
     return;
   }
-  out_char('#');
-  out_u(index);
-  out_char(' ');
-  opText(cf, index);
+  out_char(&lc->out, '#');
+  out_u(&lc->out, index);
+  out_char(&lc->out, ' ');
+  opText(lc, cf, index);
 }
 
 // The attribute's stored name (escaped), or "#N" when it is no Utf8.
-void attributeName(ClassFile *cf, const AttributeInfo *a) {
+void attributeName(Listing *lc, ClassFile *cf, const AttributeInfo *a) {
   if (cp_utf8(cf, a->attribute_name_index) != nullptr) {
-    showConstantUtf8(cf, a->attribute_name_index, 0);
+    showConstantUtf8(lc, cf, a->attribute_name_index, 0);
   } else {
-    out_char('#');
-    out_u(a->attribute_name_index);
+    out_char(&lc->out, '#');
+    out_u(&lc->out, a->attribute_name_index);
   }
 }
 
 // The heading: prefix, name, ':'; the caller ends the line.
-void heading(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
-  out_str(prefix);
-  attributeName(cf, a);
-  out_char(':');
+void heading(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+             const char *prefix) {
+  out_str(&lc->out, prefix);
+  attributeName(lc, cf, a);
+  out_char(&lc->out, ':');
 }
 
-void countWord(uint32_t n, const char *one, const char *many) {
-  out_char(' ');
-  out_u(n);
-  out_char(' ');
-  out_str(n == 1 ? one : many);
+void countWord(Listing *lc, uint32_t n, const char *one, const char *many) {
+  out_char(&lc->out, ' ');
+  out_u(&lc->out, n);
+  out_char(&lc->out, ' ');
+  out_str(&lc->out, n == 1 ? one : many);
 }
 
 // ---------------------------------------------------------------------------
@@ -124,10 +125,10 @@ static_assert(sizeof(flag_tables) / sizeof(flag_tables[0]) == FLAGS_EXPORTS + 1,
               "a word table per FlagWords value");
 
 // "0xFFFF" and the words.
-void flags(uint16_t v, FlagWords which) {
-  out_str("0x");
-  out_hex4(v);
-  showFlagWords(v, which);
+void flags(Listing *lc, uint16_t v, FlagWords which) {
+  out_str(&lc->out, "0x");
+  out_hex4(&lc->out, v);
+  showFlagWords(lc, v, which);
 }
 
 // ---------------------------------------------------------------------------
@@ -136,80 +137,83 @@ void flags(uint16_t v, FlagWords which) {
 const char *const item_words[] = {
     "top", "int", "float", "double", "long", "null", "uninitialized_this"};
 
-void verificationTypes(ClassFile *cf, const VerificationType *t, uint16_t n) {
-  out_char('[');
+void verificationTypes(Listing *lc, ClassFile *cf, const VerificationType *t,
+                       uint16_t n) {
+  out_char(&lc->out, '[');
   for (uint16_t i = 0; i < n; i++) {
     if (i != 0)
-      out_str(", ");
+      out_str(&lc->out, ", ");
     if (t[i].tag == ITEM_OBJECT) {
-      ref(cf, t[i].value);
+      ref(lc, cf, t[i].value);
     } else if (t[i].tag == ITEM_UNINITIALIZED) {
-      out_str("uninitialized ");
-      out_u(t[i].value);
+      out_str(&lc->out, "uninitialized ");
+      out_u(&lc->out, t[i].value);
     } else if (t[i].tag < ITEM_OBJECT) {
-      out_str(item_words[t[i].tag]);
+      out_str(&lc->out, item_words[t[i].tag]);
     }
   }
-  out_char(']');
+  out_char(&lc->out, ']');
 }
 
 // ---------------------------------------------------------------------------
 // Annotations. The open containers of a subtree being written, kept for the
 // next one.
 
-struct Open {
+} // namespace
+struct AnnotationShowFrame {
   uint8_t tag;
   uint16_t left;
 };
-Open *open_stack;
-size_t open_room;
+namespace {
+typedef AnnotationShowFrame Open;
 
-bool pushOpen(size_t depth, uint8_t tag, uint16_t left) {
-  if (depth == open_room) {
-    size_t grown_room = open_room == 0 ? 64 : 2 * open_room;
-    void *grown = realloc(open_stack, grown_room * sizeof(Open));
+bool pushOpen(Listing *lc, size_t depth, uint8_t tag, uint16_t left) {
+  if (depth == lc->show_frames_room) {
+    size_t room = lc->show_frames_room;
+    size_t grown_room = room == 0 ? 64 : 2 * room;
+    void *grown = realloc(lc->show_frames, grown_room * sizeof(Open));
     if (grown == nullptr)
       return false;
-    open_stack = static_cast<Open *>(grown);
-    open_room = grown_room;
+    lc->show_frames = static_cast<Open *>(grown);
+    lc->show_frames_room = grown_room;
   }
-  open_stack[depth] = {tag, left};
+  lc->show_frames[depth] = {tag, left};
   return true;
 }
 
 // One node's own text: the value, or the opening of a container.
-void nodeText(ClassFile *cf, const ElementValue *v) {
+void nodeText(Listing *lc, ClassFile *cf, const ElementValue *v) {
   if (v->name_index != 0) {
-    showConstantUtf8(cf, v->name_index, 0);
-    out_char('=');
+    showConstantUtf8(lc, cf, v->name_index, 0);
+    out_char(&lc->out, '=');
   }
   switch (v->tag) {
   case '@':
-    out_char('@');
-    ref(cf, v->index);
-    out_char('(');
+    out_char(&lc->out, '@');
+    ref(lc, cf, v->index);
+    out_char(&lc->out, '(');
     break;
-  case '[': out_char('['); break;
+  case '[': out_char(&lc->out, '['); break;
   case 'e':
-    out_char('e');
-    ref(cf, v->index);
-    out_char(' ');
-    ref(cf, v->const_name_index);
+    out_char(&lc->out, 'e');
+    ref(lc, cf, v->index);
+    out_char(&lc->out, ' ');
+    ref(lc, cf, v->const_name_index);
     break;
   default:
-    out_char(static_cast<char>(v->tag));
-    ref(cf, v->index);
+    out_char(&lc->out, static_cast<char>(v->tag));
+    ref(lc, cf, v->index);
     break;
   }
 }
 
 // A type annotation's target and its path, up to the annotation.
-void typeTarget(const TypeAnnotation *t) {
-  out_str("0x");
-  out_hex2(t->target_type);
-  out_char(' ');
+void typeTarget(Listing *lc, const TypeAnnotation *t) {
+  out_str(&lc->out, "0x");
+  out_hex2(&lc->out, t->target_type);
+  out_char(&lc->out, ' ');
   const char *name = typeTargetName(t->target_type);
-  out_str(name != nullptr ? name : "unknown");
+  out_str(&lc->out, name != nullptr ? name : "unknown");
   switch (t->target_type) {
   case 0x00:
   case 0x01:
@@ -221,8 +225,8 @@ void typeTarget(const TypeAnnotation *t) {
   case 0x44:
   case 0x45:
   case 0x46:
-    out_char(' ');
-    out_u(t->a);
+    out_char(&lc->out, ' ');
+    out_u(&lc->out, t->a);
     break;
   case 0x11:
   case 0x12:
@@ -231,46 +235,47 @@ void typeTarget(const TypeAnnotation *t) {
   case 0x49:
   case 0x4A:
   case 0x4B:
-    out_char(' ');
-    out_u(t->a);
-    out_char(' ');
-    out_u(t->b);
+    out_char(&lc->out, ' ');
+    out_u(&lc->out, t->a);
+    out_char(&lc->out, ' ');
+    out_u(&lc->out, t->b);
     break;
   case 0x40:
   case 0x41:
     for (uint16_t k = 0; k < t->localvar_count; k++) {
-      out_str(" {pc ");
-      out_u(t->localvars[k].start_pc);
-      out_str(" length ");
-      out_u(t->localvars[k].length);
-      out_str(" slot ");
-      out_u(t->localvars[k].index);
-      out_char('}');
+      out_str(&lc->out, " {pc ");
+      out_u(&lc->out, t->localvars[k].start_pc);
+      out_str(&lc->out, " length ");
+      out_u(&lc->out, t->localvars[k].length);
+      out_str(&lc->out, " slot ");
+      out_u(&lc->out, t->localvars[k].index);
+      out_char(&lc->out, '}');
     }
     break;
   default: break;
   }
   static const char *const path_words[4] = {"array", "inner_type", "wildcard",
                                             "type_argument "};
-  out_str(" path [");
+  out_str(&lc->out, " path [");
   for (uint8_t k = 0; k < t->path_length; k++) {
     if (k != 0)
-      out_str(", ");
+      out_str(&lc->out, ", ");
     uint8_t kind = t->path[k].type_path_kind;
-    out_str(path_words[kind < 4 ? kind : 0]);
+    out_str(&lc->out, path_words[kind < 4 ? kind : 0]);
     if (kind == 3)
-      out_u(t->path[k].type_argument_index);
+      out_u(&lc->out, t->path[k].type_argument_index);
   }
-  out_str("] ");
+  out_str(&lc->out, "] ");
 }
 
-void malformedLine(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
-  heading(cf, a, prefix);
-  out_str(" malformed, length ");
-  out_u(a->attribute_length);
-  out_str(": ");
-  out_str(a->x->malformed);
-  out_char('\n');
+void malformedLine(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                   const char *prefix) {
+  heading(lc, cf, a, prefix);
+  out_str(&lc->out, " malformed, length ");
+  out_u(&lc->out, a->attribute_length);
+  out_str(&lc->out, ": ");
+  out_str(&lc->out, a->x->malformed);
+  out_char(&lc->out, '\n');
 }
 
 } // namespace
@@ -324,66 +329,68 @@ const char *typeTargetName(uint8_t t) {
   }
 }
 
-void showFlagWords(uint16_t v, FlagWords which) {
+void showFlagWords(Listing *lc, uint16_t v, FlagWords which) {
   const FlagTable &t = flag_tables[which];
   for (size_t i = 0; i < t.count; i++)
     if (v & t.words[i].bit) {
-      out_char(' ');
-      out_str(t.words[i].word);
+      out_char(&lc->out, ' ');
+      out_str(&lc->out, t.words[i].word);
     }
 }
 
-void showHexDump(const uint8_t *bytes, uint32_t length, const char *prefix) {
+void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
+                 const char *prefix) {
   uint32_t shown = length < HEX_DUMP_LIMIT ? length : HEX_DUMP_LIMIT;
   for (uint32_t line = 0; line < shown; line += 16) {
-    out_str(prefix);
-    out_str("  ");
-    out_hex4(line);
-    out_char(':');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ");
+    out_hex4(&lc->out, line);
+    out_char(&lc->out, ':');
     uint32_t end = line + 16 < shown ? line + 16 : shown;
     for (uint32_t i = line; i < end; i++) {
-      out_char(' ');
-      out_hex2(bytes[i]);
+      out_char(&lc->out, ' ');
+      out_hex2(&lc->out, bytes[i]);
     }
-    spaces(3 * (line + 16 - end) + 2);
+    spaces(lc, 3 * (line + 16 - end) + 2);
     for (uint32_t i = line; i < end; i++)
-      out_char(bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i])
-                                                   : '.');
-    out_char('\n');
+      out_char(&lc->out, bytes[i] >= 0x20 && bytes[i] < 0x7F
+                             ? static_cast<char>(bytes[i])
+                             : '.');
+    out_char(&lc->out, '\n');
   }
   if (length > shown) {
-    out_str(prefix);
-    out_str("  ...\n");
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ...\n");
   }
 }
 
-uint32_t showElementValue(ClassFile *cf, const AnnotationsBody *body,
-                          uint32_t at) {
+uint32_t showElementValue(Listing *lc, ClassFile *cf,
+                          const AnnotationsBody *body, uint32_t at) {
   size_t depth = 0;
   for (;;) {
     if (at >= body->node_count)
       return at;
     const ElementValue *v = &body->nodes[at++];
-    nodeText(cf, v);
+    nodeText(lc, cf, v);
     if (v->tag == '@' || v->tag == '[') {
       if (v->count != 0) {
-        if (!pushOpen(depth, v->tag, v->count))
+        if (!pushOpen(lc, depth, v->tag, v->count))
           return body->node_count;
         depth++;
         continue;
       }
-      out_char(v->tag == '@' ? ')' : ']');
+      out_char(&lc->out, v->tag == '@' ? ')' : ']');
     }
     // Close every container whose last value this was.
     for (;;) {
       if (depth == 0)
         return at;
-      Open *top = &open_stack[depth - 1];
+      Open *top = &lc->show_frames[depth - 1];
       if (--top->left != 0) {
-        out_str(", ");
+        out_str(&lc->out, ", ");
         break;
       }
-      out_char(top->tag == '@' ? ')' : ']');
+      out_char(&lc->out, top->tag == '@' ? ')' : ']');
       depth--;
     }
   }
@@ -411,7 +418,7 @@ static char *putIndex(char *p, char before, uint32_t v) {
   return putDecimal(p, v);
 }
 
-void showConstantPool(ClassFile *cf, const char *prefix) {
+void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix) {
   static const char *const kind_words[21] = {
       nullptr,       "Utf8",     nullptr,         "Integer",
       "Float",       "Long",     "Double",        "Class",
@@ -419,11 +426,11 @@ void showConstantPool(ClassFile *cf, const char *prefix) {
       "NameAndType", nullptr,    nullptr,         "MethodHandle",
       "MethodType",  "Dynamic",  "InvokeDynamic", "Module",
       "Package"};
-  out_str(prefix);
-  out_str("Constant pool:\n");
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "Constant pool:\n");
   for (uint32_t i = 1; i < cf->constant_pool_count; i++) {
     const ConstantPoolEntry *e = &cf->constant_pool[i];
-    out_str(prefix);
+    out_str(&lc->out, prefix);
     // The columns up to the text, made in one buffer: the index in 7, a
     // blank, the kind in 19, the operands in 14 (and at least a blank).
     char row[80];
@@ -434,10 +441,10 @@ void showConstantPool(ClassFile *cf, const char *prefix) {
     row[7] = ' ';
     char *p = row + 8;
     if (e->tag == 0 || e->tag > 20 || kind_words[e->tag] == nullptr) {
-      out_bytes(row, 8);
-      out_str("(unusable: the second slot of #");
-      out_u(i - 1);
-      out_str(")\n");
+      out_bytes(&lc->out, row, 8);
+      out_str(&lc->out, "(unusable: the second slot of #");
+      out_u(&lc->out, i - 1);
+      out_str(&lc->out, ")\n");
       continue;
     }
     const char *word = kind_words[e->tag];
@@ -477,247 +484,253 @@ void showConstantPool(ClassFile *cf, const char *prefix) {
     size_t pad = used < 14 ? 14 - used : 1;
     memset(p, ' ', pad);
     p += pad;
-    out_bytes(row, static_cast<size_t>(p - row));
+    out_bytes(&lc->out, row, static_cast<size_t>(p - row));
     if (e->tag == CONSTANT_Utf8) {
       // The operand renderer's text of a Utf8 entry, written straight: the
       // pool is the one place that shows every one of them.
-      out_bytes("<\"", 2);
+      out_bytes(&lc->out, "<\"", 2);
       if (e->bytes != nullptr)
-        _showUtf8(reinterpret_cast<const char *>(e->bytes), e->length, 0);
-      out_bytes("\">\n", 3);
+        _showUtf8(lc, reinterpret_cast<const char *>(e->bytes), e->length, 0);
+      out_bytes(&lc->out, "\">\n", 3);
       continue;
     }
-    opText(cf, static_cast<uint16_t>(i));
-    out_char('\n');
+    opText(lc, cf, static_cast<uint16_t>(i));
+    out_char(&lc->out, '\n');
   }
 }
 
 // ---------------------------------------------------------------------------
 // The renderers of the kinds.
 
-void showXSourceFile(ClassFile *cf, const AttributeInfo *a,
+void showXSourceFile(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                      const char *prefix) {
-  heading(cf, a, prefix);
-  out_char(' ');
-  ref(cf, a->sourcefile_index);
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, ' ');
+  ref(lc, cf, a->sourcefile_index);
+  out_char(&lc->out, '\n');
 }
 
-void showXConstantValue(ClassFile *cf, const AttributeInfo *a,
+void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                         const char *prefix) {
-  heading(cf, a, prefix);
-  out_char(' ');
-  ref(cf, a->constantvalue_index);
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, ' ');
+  ref(lc, cf, a->constantvalue_index);
+  out_char(&lc->out, '\n');
 }
 
-void showXExceptions(ClassFile *cf, const AttributeInfo *a,
+void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                      const char *prefix) {
-  heading(cf, a, prefix);
-  countWord(a->number_of_exceptions, "class", "classes");
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  countWord(lc, a->number_of_exceptions, "class", "classes");
+  out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < a->number_of_exceptions; i++) {
-    out_str(prefix);
-    out_str("  ");
-    ref(cf, a->exception_index_table[i]);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ");
+    ref(lc, cf, a->exception_index_table[i]);
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXCode(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+               const char *prefix) {
   // A further Code attribute of a method: the listing shows the first one.
-  heading(cf, a, prefix);
-  out_str(" max_stack=");
-  out_u(a->max_stack);
-  out_str(", max_locals=");
-  out_u(a->max_locals);
-  out_str(", code_length=");
-  out_u(a->code_length);
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  out_str(&lc->out, " max_stack=");
+  out_u(&lc->out, a->max_stack);
+  out_str(&lc->out, ", max_locals=");
+  out_u(&lc->out, a->max_locals);
+  out_str(&lc->out, ", code_length=");
+  out_u(&lc->out, a->code_length);
+  out_char(&lc->out, '\n');
 }
 
-void showXLineNumberTable(ClassFile *cf, const AttributeInfo *a,
+void showXLineNumberTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix) {
-  heading(cf, a, prefix);
-  out_char('\n');
-  out_str(prefix);
-  out_str("    pc   line\n");
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, '\n');
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "    pc   line\n");
   for (uint16_t i = 0; i < a->line_number_table_length; i++) {
-    out_str(prefix);
-    out_char(' ');
-    out_u5(a->line_number_table[i].start_pc);
-    out_str("  ");
-    out_u5(a->line_number_table[i].line_number);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_char(&lc->out, ' ');
+    out_u5(&lc->out, a->line_number_table[i].start_pc);
+    out_str(&lc->out, "  ");
+    out_u5(&lc->out, a->line_number_table[i].line_number);
+    out_char(&lc->out, '\n');
   }
 }
 
 // The rows of a LocalVariableTable or LocalVariableTypeTable: the name and
 // the type as stored.
-static void localRows(ClassFile *cf, const LocalVariableEntry *rows,
-                      uint16_t count, const char *prefix) {
-  out_str(prefix);
-  out_str("  start length   slot\n");
+static void localRows(Listing *lc, ClassFile *cf,
+                      const LocalVariableEntry *rows, uint16_t count,
+                      const char *prefix) {
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "  start length   slot\n");
   for (uint16_t i = 0; i < count; i++) {
     const LocalVariableEntry *e = &rows[i];
-    out_str(prefix);
-    out_char(' ');
-    out_u5(e->start_pc);
-    out_str("  ");
-    out_u5(e->length);
-    out_str("  ");
-    out_u5(e->index);
-    out_str("  ");
-    showConstantUtf8(cf, e->name_index, 0);
-    out_char(' ');
-    showConstantUtf8(cf, e->descriptor_index, 0);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_char(&lc->out, ' ');
+    out_u5(&lc->out, e->start_pc);
+    out_str(&lc->out, "  ");
+    out_u5(&lc->out, e->length);
+    out_str(&lc->out, "  ");
+    out_u5(&lc->out, e->index);
+    out_str(&lc->out, "  ");
+    showConstantUtf8(lc, cf, e->name_index, 0);
+    out_char(&lc->out, ' ');
+    showConstantUtf8(lc, cf, e->descriptor_index, 0);
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXLocalVariableTable(ClassFile *cf, const AttributeInfo *a,
+void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                              const char *prefix) {
-  heading(cf, a, prefix);
-  out_char('\n');
-  localRows(cf, a->local_variable_table, a->local_variable_table_length,
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, '\n');
+  localRows(lc, cf, a->local_variable_table, a->local_variable_table_length,
             prefix);
 }
 
-void showXLocalVariableTypeTable(ClassFile *cf, const AttributeInfo *a,
-                                 const char *prefix) {
-  heading(cf, a, prefix);
-  out_char('\n');
-  localRows(cf, a->x->local_variable_types, a->x->count, prefix);
+void showXLocalVariableTypeTable(Listing *lc, ClassFile *cf,
+                                 const AttributeInfo *a, const char *prefix) {
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, '\n');
+  localRows(lc, cf, a->x->local_variable_types, a->x->count, prefix);
 }
 
-void showXBootstrapMethods(ClassFile *cf, const AttributeInfo *a,
+void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix) {
-  heading(cf, a, prefix);
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < a->bootstrap_methods_read; i++) {
     const BootstrapMethod *row = &a->bootstrap_methods[i];
-    out_str(prefix);
-    out_char(' ');
-    out_u5(i);
-    out_char(' ');
-    ref(cf, row->bootstrap_method_ref);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_char(&lc->out, ' ');
+    out_u5(&lc->out, i);
+    out_char(&lc->out, ' ');
+    ref(lc, cf, row->bootstrap_method_ref);
+    out_char(&lc->out, '\n');
     for (uint16_t k = 0; k < row->num_bootstrap_arguments; k++) {
-      out_str(prefix);
-      out_str("         ");
-      ref(cf, row->bootstrap_arguments[k]);
-      out_char('\n');
+      out_str(&lc->out, prefix);
+      out_str(&lc->out, "         ");
+      ref(lc, cf, row->bootstrap_arguments[k]);
+      out_char(&lc->out, '\n');
     }
   }
   if (a->bootstrap_methods_cut) {
-    out_str(prefix);
-    out_str("  cut off by the attribute's length\n");
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  cut off by the attribute's length\n");
   }
 }
 
-void showXStackMapTable(ClassFile *cf, const AttributeInfo *a,
+void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                         const char *prefix) {
   const ExtendedAttribute *x = a->x;
-  heading(cf, a, prefix);
-  countWord(x->count, "frame", "frames");
-  out_char('\n');
-  out_str(prefix);
-  out_str("    pc  type\n");
+  heading(lc, cf, a, prefix);
+  countWord(lc, x->count, "frame", "frames");
+  out_char(&lc->out, '\n');
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "    pc  type\n");
   for (uint16_t i = 0; i < x->count; i++) {
     const StackMapFrame *f = &x->frames[i];
-    out_str(prefix);
-    out_char(' ');
-    out_u5(f->offset);
-    out_char(' ');
-    out_u5(f->frame_type);
-    out_char(' ');
-    out_str(frameKindName(f->frame_type));
+    out_str(&lc->out, prefix);
+    out_char(&lc->out, ' ');
+    out_u5(&lc->out, f->offset);
+    out_char(&lc->out, ' ');
+    out_u5(&lc->out, f->frame_type);
+    out_char(&lc->out, ' ');
+    out_str(&lc->out, frameKindName(f->frame_type));
     if (f->frame_type >= 248 && f->frame_type <= 250) {
-      out_char(' ');
-      out_u(251u - f->frame_type);
+      out_char(&lc->out, ' ');
+      out_u(&lc->out, 251u - f->frame_type);
     }
     if (f->frame_type >= 252) {
-      out_str(" locals ");
-      verificationTypes(cf, f->locals, f->locals_count);
+      out_str(&lc->out, " locals ");
+      verificationTypes(lc, cf, f->locals, f->locals_count);
     }
     if (f->stack_count != 0 || f->frame_type == 255) {
-      out_str(" stack ");
-      verificationTypes(cf, f->stack, f->stack_count);
+      out_str(&lc->out, " stack ");
+      verificationTypes(lc, cf, f->stack, f->stack_count);
     }
-    out_char('\n');
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXIndex(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
-  heading(cf, a, prefix);
-  out_char(' ');
-  ref(cf, a->x->index);
-  out_char('\n');
+void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                const char *prefix) {
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, ' ');
+  ref(lc, cf, a->x->index);
+  out_char(&lc->out, '\n');
 }
 
-void showXIndexList(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                    const char *prefix) {
   const ExtendedAttribute *x = a->x;
-  heading(cf, a, prefix);
-  countWord(x->count, "entry", "entries");
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  countWord(lc, x->count, "entry", "entries");
+  out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < x->count; i++) {
-    out_str(prefix);
-    out_str("  ");
-    ref(cf, x->indices[i]);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ");
+    ref(lc, cf, x->indices[i]);
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXInnerClasses(ClassFile *cf, const AttributeInfo *a,
+void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                        const char *prefix) {
   const ExtendedAttribute *x = a->x;
-  heading(cf, a, prefix);
-  countWord(x->count, "class", "classes");
-  out_char('\n');
-  out_str(prefix);
-  out_str("   inner   outer    name  flags\n");
+  heading(lc, cf, a, prefix);
+  countWord(lc, x->count, "class", "classes");
+  out_char(&lc->out, '\n');
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "   inner   outer    name  flags\n");
   for (uint16_t i = 0; i < x->count; i++) {
     const InnerClassEntry *e = &x->inner_classes[i];
-    out_str(prefix);
-    indexColumn(e->inner_class_info_index, 8);
-    indexColumn(e->outer_class_info_index, 8);
-    indexColumn(e->inner_name_index, 8);
-    out_str("  ");
-    flags(e->inner_class_access_flags, FLAGS_INNER_CLASS);
-    out_char(' ');
-    opText(cf, e->inner_class_info_index);
+    out_str(&lc->out, prefix);
+    indexColumn(lc, e->inner_class_info_index, 8);
+    indexColumn(lc, e->outer_class_info_index, 8);
+    indexColumn(lc, e->inner_name_index, 8);
+    out_str(&lc->out, "  ");
+    flags(lc, e->inner_class_access_flags, FLAGS_INNER_CLASS);
+    out_char(&lc->out, ' ');
+    opText(lc, cf, e->inner_class_info_index);
     if (e->outer_class_info_index != 0) {
-      out_str(" in ");
-      opText(cf, e->outer_class_info_index);
+      out_str(&lc->out, " in ");
+      opText(lc, cf, e->outer_class_info_index);
     }
     if (e->inner_name_index != 0) {
-      out_str(" as ");
-      opText(cf, e->inner_name_index);
+      out_str(&lc->out, " as ");
+      opText(lc, cf, e->inner_name_index);
     }
-    out_char('\n');
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXEnclosingMethod(ClassFile *cf, const AttributeInfo *a,
+void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix) {
-  heading(cf, a, prefix);
-  out_char(' ');
-  ref(cf, a->x->class_index);
-  out_char(' ');
-  ref(cf, a->x->method_index);
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, ' ');
+  ref(lc, cf, a->x->class_index);
+  out_char(&lc->out, ' ');
+  ref(lc, cf, a->x->method_index);
+  out_char(&lc->out, '\n');
 }
 
-void showXMarker(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
-  heading(cf, a, prefix);
-  out_char('\n');
+void showXMarker(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                 const char *prefix) {
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, '\n');
 }
 
-void showXRecord(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                 const char *prefix) {
   const ExtendedAttribute *x = a->x;
-  heading(cf, a, prefix);
-  countWord(x->count, "component", "components");
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  countWord(lc, x->count, "component", "components");
+  out_char(&lc->out, '\n');
   // A component's attributes stand four columns in; they hold no list of
   // their own, so the prefix grows once.
   size_t n = strlen(prefix);
@@ -728,192 +741,194 @@ void showXRecord(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
   memcpy(inner + n, "    ", 5);
   for (uint16_t i = 0; i < x->count; i++) {
     const RecordComponent *c = &x->components[i];
-    out_str(prefix);
-    out_str("  ");
-    ref(cf, c->name_index);
-    out_char(' ');
-    ref(cf, c->descriptor_index);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ");
+    ref(lc, cf, c->name_index);
+    out_char(&lc->out, ' ');
+    ref(lc, cf, c->descriptor_index);
+    out_char(&lc->out, '\n');
     for (uint16_t k = 0; k < c->attributes_count; k++)
-      showExtendedAttribute(cf, c->attributes[k], inner);
+      showExtendedAttribute(lc, cf, c->attributes[k], inner);
   }
 }
 
-void showXSourceDebugExtension(ClassFile *cf, const AttributeInfo *a,
-                               const char *prefix) {
-  heading(cf, a, prefix);
-  countWord(a->attribute_length, "byte", "bytes");
-  out_char('\n');
-  showHexDump(a->x->bytes, a->attribute_length, prefix);
+void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
+                               const AttributeInfo *a, const char *prefix) {
+  heading(lc, cf, a, prefix);
+  countWord(lc, a->attribute_length, "byte", "bytes");
+  out_char(&lc->out, '\n');
+  showHexDump(lc, a->x->bytes, a->attribute_length, prefix);
 }
 
-void showXAnnotations(ClassFile *cf, const AttributeInfo *a,
+void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                       const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
-  heading(cf, a, prefix);
-  countWord(ab->count, "annotation", "annotations");
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  countWord(lc, ab->count, "annotation", "annotations");
+  out_char(&lc->out, '\n');
   uint32_t at = 0;
   for (uint16_t i = 0; i < ab->count; i++) {
-    out_str(prefix);
-    out_str("  ");
-    at = showElementValue(cf, ab, at);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ");
+    at = showElementValue(lc, cf, ab, at);
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXParameterAnnotations(ClassFile *cf, const AttributeInfo *a,
-                               const char *prefix) {
+void showXParameterAnnotations(Listing *lc, ClassFile *cf,
+                               const AttributeInfo *a, const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
-  heading(cf, a, prefix);
-  countWord(ab->count, "parameter", "parameters");
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  countWord(lc, ab->count, "parameter", "parameters");
+  out_char(&lc->out, '\n');
   uint32_t at = 0;
   for (uint16_t p = 0; p < ab->count; p++) {
-    out_str(prefix);
-    out_str("  parameter ");
-    out_u(p);
-    out_str(":\n");
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  parameter ");
+    out_u(&lc->out, p);
+    out_str(&lc->out, ":\n");
     for (uint16_t i = 0; i < ab->parameter_counts[p]; i++) {
-      out_str(prefix);
-      out_str("    ");
-      at = showElementValue(cf, ab, at);
-      out_char('\n');
+      out_str(&lc->out, prefix);
+      out_str(&lc->out, "    ");
+      at = showElementValue(lc, cf, ab, at);
+      out_char(&lc->out, '\n');
     }
   }
 }
 
-void showXTypeAnnotations(ClassFile *cf, const AttributeInfo *a,
+void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
-  heading(cf, a, prefix);
-  countWord(ab->count, "annotation", "annotations");
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  countWord(lc, ab->count, "annotation", "annotations");
+  out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < ab->count; i++) {
     const TypeAnnotation *t = &ab->type_annotations[i];
-    out_str(prefix);
-    out_str("  ");
-    typeTarget(t);
-    showElementValue(cf, ab, t->annotation);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ");
+    typeTarget(lc, t);
+    showElementValue(lc, cf, ab, t->annotation);
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXAnnotationDefault(ClassFile *cf, const AttributeInfo *a,
+void showXAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                             const char *prefix) {
-  heading(cf, a, prefix);
-  out_char(' ');
-  showElementValue(cf, &a->x->annotations, 0);
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, ' ');
+  showElementValue(lc, cf, &a->x->annotations, 0);
+  out_char(&lc->out, '\n');
 }
 
-void showXMethodParameters(ClassFile *cf, const AttributeInfo *a,
+void showXMethodParameters(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix) {
   const ExtendedAttribute *x = a->x;
-  heading(cf, a, prefix);
-  countWord(x->count, "parameter", "parameters");
-  out_char('\n');
-  out_str(prefix);
-  out_str("     name  flags\n");
+  heading(lc, cf, a, prefix);
+  countWord(lc, x->count, "parameter", "parameters");
+  out_char(&lc->out, '\n');
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "     name  flags\n");
   for (uint16_t i = 0; i < x->count; i++) {
     const MethodParameter *p = &x->parameters[i];
-    out_str(prefix);
-    indexColumn(p->name_index, 9);
-    out_str("  ");
-    flags(p->access_flags, FLAGS_PARAMETER);
+    out_str(&lc->out, prefix);
+    indexColumn(lc, p->name_index, 9);
+    out_str(&lc->out, "  ");
+    flags(lc, p->access_flags, FLAGS_PARAMETER);
     if (p->name_index != 0) {
-      out_char(' ');
-      opText(cf, p->name_index);
+      out_char(&lc->out, ' ');
+      opText(lc, cf, p->name_index);
     }
-    out_char('\n');
+    out_char(&lc->out, '\n');
   }
 }
 
 // "to"/"with" targets after a row.
-static void targets(ClassFile *cf, const char *word, const uint16_t *list,
-                    uint16_t count) {
+static void targets(Listing *lc, ClassFile *cf, const char *word,
+                    const uint16_t *list, uint16_t count) {
   for (uint16_t i = 0; i < count; i++) {
-    out_str(i == 0 ? word : ", ");
-    ref(cf, list[i]);
+    out_str(&lc->out, i == 0 ? word : ", ");
+    ref(lc, cf, list[i]);
   }
 }
 
-static void packageRows(ClassFile *cf, const char *word,
+static void packageRows(Listing *lc, ClassFile *cf, const char *word,
                         const ModulePackageRow *rows, uint16_t count,
                         const char *prefix) {
   for (uint16_t i = 0; i < count; i++) {
-    out_str(prefix);
-    out_str(word);
-    ref(cf, rows[i].index);
-    out_char(' ');
-    flags(rows[i].flags, FLAGS_EXPORTS);
-    targets(cf, " to ", rows[i].to, rows[i].to_count);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, word);
+    ref(lc, cf, rows[i].index);
+    out_char(&lc->out, ' ');
+    flags(lc, rows[i].flags, FLAGS_EXPORTS);
+    targets(lc, cf, " to ", rows[i].to, rows[i].to_count);
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXModule(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
+void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                 const char *prefix) {
   const ModuleBody *m = &a->x->module;
-  heading(cf, a, prefix);
-  out_char(' ');
-  ref(cf, m->module_name_index);
-  out_char(' ');
-  flags(m->module_flags, FLAGS_MODULE);
-  out_str(" version ");
-  ref(cf, m->module_version_index);
-  out_char('\n');
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, ' ');
+  ref(lc, cf, m->module_name_index);
+  out_char(&lc->out, ' ');
+  flags(lc, m->module_flags, FLAGS_MODULE);
+  out_str(&lc->out, " version ");
+  ref(lc, cf, m->module_version_index);
+  out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < m->requires_count; i++) {
     const ModuleRequire *r = &m->requires[i];
-    out_str(prefix);
-    out_str("  requires ");
-    ref(cf, r->requires_index);
-    out_char(' ');
-    flags(r->requires_flags, FLAGS_REQUIRES);
-    out_str(" version ");
-    ref(cf, r->requires_version_index);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  requires ");
+    ref(lc, cf, r->requires_index);
+    out_char(&lc->out, ' ');
+    flags(lc, r->requires_flags, FLAGS_REQUIRES);
+    out_str(&lc->out, " version ");
+    ref(lc, cf, r->requires_version_index);
+    out_char(&lc->out, '\n');
   }
-  packageRows(cf, "  exports ", m->exports, m->exports_count, prefix);
-  packageRows(cf, "  opens ", m->opens, m->opens_count, prefix);
+  packageRows(lc, cf, "  exports ", m->exports, m->exports_count, prefix);
+  packageRows(lc, cf, "  opens ", m->opens, m->opens_count, prefix);
   for (uint16_t i = 0; i < m->uses_count; i++) {
-    out_str(prefix);
-    out_str("  uses ");
-    ref(cf, m->uses[i]);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  uses ");
+    ref(lc, cf, m->uses[i]);
+    out_char(&lc->out, '\n');
   }
   for (uint16_t i = 0; i < m->provides_count; i++) {
-    out_str(prefix);
-    out_str("  provides ");
-    ref(cf, m->provides[i].provides_index);
-    targets(cf, " with ", m->provides[i].with, m->provides[i].with_count);
-    out_char('\n');
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  provides ");
+    ref(lc, cf, m->provides[i].provides_index);
+    targets(lc, cf, " with ", m->provides[i].with, m->provides[i].with_count);
+    out_char(&lc->out, '\n');
   }
 }
 
-void showXUnknown(ClassFile *cf, const AttributeInfo *a, const char *prefix) {
-  heading(cf, a, prefix);
-  countWord(a->attribute_length, "byte", "bytes");
-  out_char('\n');
+void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+                  const char *prefix) {
+  heading(lc, cf, a, prefix);
+  countWord(lc, a->attribute_length, "byte", "bytes");
+  out_char(&lc->out, '\n');
   if (a->x != nullptr)
-    showHexDump(a->x->bytes, a->attribute_length, prefix);
+    showHexDump(lc, a->x->bytes, a->attribute_length, prefix);
 }
 
 // ---------------------------------------------------------------------------
 // Lists.
 
-void showExtendedAttribute(ClassFile *cf, const AttributeInfo *a,
+void showExtendedAttribute(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix) {
   if (a->x != nullptr && a->x->malformed != nullptr) {
-    malformedLine(cf, a, prefix);
+    malformedLine(lc, cf, a, prefix);
     return;
   }
   // The extended kinds need their decoded body; without one (a model read
   // without -x) only the name and length are known.
   if (attribute_kinds[a->kind].read != nullptr && a->x == nullptr) {
-    showXUnknown(cf, a, prefix);
+    showXUnknown(lc, cf, a, prefix);
     return;
   }
-  attribute_kinds[a->kind].show(cf, a, prefix);
+  attribute_kinds[a->kind].show(lc, cf, a, prefix);
 }
 
 // The attributes of a list the classic listing shows at that place: the
@@ -963,13 +978,13 @@ bool hasExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
   return false;
 }
 
-void showExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
-                            uint16_t count, AttributePlace place,
-                            const char *prefix) {
+void showExtendedAttributes(Listing *lc, ClassFile *cf,
+                            AttributeInfo *const *list, uint16_t count,
+                            AttributePlace place, const char *prefix) {
   if (list == nullptr)
     return;
   ClassicShown shown = classicShown(cf, list, count, place);
   for (uint16_t i = 0; i < count; i++)
     if (list[i] != nullptr && !isClassicShown(shown, list[i], place))
-      showExtendedAttribute(cf, list[i], prefix);
+      showExtendedAttribute(lc, cf, list[i], prefix);
 }

@@ -1,4 +1,5 @@
-// The driver: options, the file loop, usage and help texts, banners.
+// The driver: options, the file loop, usage and help texts, banners, and
+// the workers of -j.
 #include "vorpex.h"
 #include "outdir.h"
 #ifdef VORPEX_HAVE_ZLIB
@@ -6,35 +7,38 @@
 #include "archname.h"
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <getopt.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <vector>
-
-int options;
-int status;
-FILE *errfile = stderr;
 
 // The build date in the compiler's "Mmm dd yyyy" form.
 static const char build_date[] = __DATE__;
 
 // A banner on standard output is listing text and goes through the output
 // buffer; on any other stream (the help screen) through stdio.
-static void writeBanner(FILE *stream, const char *const *parts, size_t n) {
+static void writeBanner(Listing *lc, FILE *stream, const char *const *parts,
+                        size_t n) {
   for (size_t i = 0; i < n; i++) {
     if (stream == stdout)
-      out_str(parts[i]);
+      out_str(&lc->out, parts[i]);
     else
       fputs(parts[i], stream);
   }
 }
 
-void print_info(FILE *stream) {
+void print_info(Listing *lc, FILE *stream) {
   static const char *const parts[] = {
       "--------- VORPEX (",
       build_date,
@@ -42,10 +46,10 @@ void print_info(FILE *stream) {
       "  Vorpex class-file disassembler, free software\n",
       "  Report bugs through the project's issue tracker\n",
       "----------------------------------------\n"};
-  writeBanner(stream, parts, sizeof parts / sizeof parts[0]);
+  writeBanner(lc, stream, parts, sizeof parts / sizeof parts[0]);
 }
 
-void print_info_jasmin(FILE *stream) {
+void print_info_jasmin(Listing *lc, FILE *stream) {
   static const char *const parts[] = {
       ";\n",
       "; Output created by Vorpex (",
@@ -54,25 +58,25 @@ void print_info_jasmin(FILE *stream) {
       "; Report bugs through the project's issue tracker\n",
       "; Vorpex class-file disassembler, free software\n",
       ";\n"};
-  writeBanner(stream, parts, sizeof parts / sizeof parts[0]);
+  writeBanner(lc, stream, parts, sizeof parts / sizeof parts[0]);
 }
 
 // Everything below is the program itself; without it (VORPEX_NO_MAIN) the
-// module gives the tests and the fuzzer the process-wide values and banners.
+// module gives the tests and the fuzzer the banners.
 #ifndef VORPEX_NO_MAIN
 static void print_usage() {
   fprintf(stderr, "Compile date: %s\n", build_date);
   fputs("Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
         "[-o <format>]\n",
         stderr);
-  fputs("              [-d <dir>] [-]|[classfile...]\n", stderr);
+  fputs("              [-d <dir>] [-j <n>] [-]|[classfile...]\n", stderr);
   fputs("  Output is to stdout.\n", stderr);
   fputs("  Vorpex -h for more detailed help.\n", stderr);
 }
 
 // The help text: on standard error for -h, on standard output (through
 // the output buffer) for --help.
-static void print_help(FILE *stream) {
+static void print_help(Listing *lc, FILE *stream) {
   static const char *const lines[] = {
       "Usage: Vorpex [options] ClassFile[.class]...\n",
       "  If the first classfile is '-' then Vorpex will read from stdin.\n",
@@ -86,6 +90,8 @@ static void print_help(FILE *stream) {
       "        -f              Fields only, don't display method bodies\n",
       "                          (ignored for jasmin output)\n",
       "        -h              This help screen\n",
+      "        -j <n>          List with <n> workers, 1 to 64 (default: the\n",
+      "                          cores, at most 16); the output is the same\n",
       "        -n <info>       Don't output debugging info,\n",
       "                        where <info> can be one of:\n",
       "                            * lvt - local variable table\n",
@@ -102,34 +108,14 @@ static void print_help(FILE *stream) {
       "        --version       Version and compile date on stdout\n",
       "        --              End of options\n",
   };
-  print_info(stream);
-  writeBanner(stream, lines, sizeof lines / sizeof lines[0]);
+  print_info(lc, stream);
+  writeBanner(lc, stream, lines, sizeof lines / sizeof lines[0]);
 }
 
-static void print_version() {
-  out_str("vorpex " VORPEX_VERSION "\nCompile date: ");
-  out_str(build_date);
-  out_char('\n');
-}
-
-// Opens the log of one -e; false when it cannot be opened.
-static bool openLog(const char *arg) {
-  // A leading '+' appends to an existing log instead of replacing it.
-  bool append = arg[0] == '+';
-  const char *name = append ? arg + 1 : arg;
-  FILE *log = fopen(name, append ? "a" : "w");
-  if (log == nullptr) {
-    fprintf(stderr,
-            "Warning: Could not open \"%s\" for writing.  Defaulting "
-            "to stderr.\n",
-            shownText(name, false).c_str());
-    errfile = stderr;
-    return false;
-  }
-  errfile = log;
-  time_t now = time(nullptr);
-  fprintf(errfile, "---\nVorpex log\n%s---\n", asctime(localtime(&now)));
-  return true;
+static void print_version(Listing *lc) {
+  out_str(&lc->out, "vorpex " VORPEX_VERSION "\nCompile date: ");
+  out_str(&lc->out, build_date);
+  out_char(&lc->out, '\n');
 }
 
 static void reportWriteFailure(FILE *stream, int error) {
@@ -137,8 +123,41 @@ static void reportWriteFailure(FILE *stream, int error) {
           strerror(error));
 }
 
+// ---------------------------------------------------------------------------
+// The run. Everything here belongs to the main thread; the workers of -j
+// see only their jobs and their own contexts.
+
+// One class to read and list: its bytes, or where an archive holds them.
+struct Job {
+  const uint8_t *data = nullptr; // the class's bytes, when entry is null
+  size_t size = 0;
+  std::vector<uint8_t> held; // the bytes data points into, when owned
+#ifdef VORPEX_HAVE_ZLIB
+  const ArchiveSource *source = nullptr; // the archive of entry
+  const ArchiveEntry *entry = nullptr;   // read by the worker, or null
+#endif
+  std::string label;    // the header line's name, as given
+  std::string progress; // the name of the -v note
+  bool named = false;   // failure messages name it (archive entries)
+};
+
+// What a job did, for the account the main thread keeps in run order.
+struct JobResult {
+  bool failed = false; // a failure the exit status reports
+  bool listed = false; // the class was listed (its header line written)
+  // -d with workers: the class's name and the file below DIR the main
+  // thread is to open for it (fault: the name makes no file name).
+  bool to_file = false;
+  bool name_fault = false;
+  size_t file_notes = 0; // notes made before the file is opened (reading)
+  std::string class_name;
+  std::string relative;
+};
+
 // What the file loop has done so far.
 struct RunState {
+  Listing *lc;        // the main thread's context: standard output
+  Output *diags;      // where the loop's own messages go (see Sequencer)
   bool failed;        // some file or entry failed: exit status 2
   bool listed_one;    // a listing was written: the next one gets a blank line
   bool output_lost;   // standard output or a -d file failed: the run ends
@@ -149,33 +168,51 @@ static RunState run;
 // -d DIR: each class into a file of its own below DIR.
 static OutDir out_dir;
 
-// The file of the class in cf below DIR, created, with its path into
-// *path; -1 after a message when the class cannot have one. input names
-// where the class came from.
-static int openListingFile(const ClassFile *cf, const std::string &input,
-                           std::string *path) {
-  std::string_view class_name;
+static void reportNamed(Output *o, bool *failed, const char *text,
+                        const std::string &name) {
+  diag(o, "Vorpex: Error: %s \"%s\"\n", text, shownText(name, false).c_str());
+  *failed = true;
+}
+static bool *loopFailed();
+static void reportNamed(const char *text, const std::string &name) {
+  reportNamed(run.diags, loopFailed(), text, name);
+}
+
+// The name of the class in cf (raw), empty when there is none.
+static std::string_view className(const ClassFile *cf) {
   if (const ConstantPoolEntry *c = cp_entry(cf, cf->this_class, CONSTANT_Class))
     if (const ConstantPoolEntry *u = cp_entry(cf, c->name_index, CONSTANT_Utf8))
-      class_name =
-          std::string_view(reinterpret_cast<const char *>(u->bytes), u->length);
-  const char *suffix = (options & FORMAT_JASMIN) ? ".j" : ".txt";
-  std::string relative;
+      return std::string_view(reinterpret_cast<const char *>(u->bytes),
+                              u->length);
+  return {};
+}
+
+static const char *listingSuffix(const Listing *lc) {
+  return (lc->options & FORMAT_JASMIN) ? ".j" : ".txt";
+}
+
+// The file of the class named class_name below DIR (relative: its path
+// there, or null when the name makes none), created, with its path into
+// *path; -1 after a message when the class cannot have one. input names
+// where the class came from.
+static int openListingFile(std::string_view class_name,
+                           const std::string *relative,
+                           const std::string &input, std::string *path) {
   const char *fault = nullptr;
-  if (!outdirRelativePath(out_dir.name, class_name, suffix, &relative))
+  if (relative == nullptr)
     fault = "Class name cannot be made a file name";
   else if (!out_dir.claimed.insert(std::string(class_name)).second)
     fault = "Second class of the same name";
   if (fault != nullptr) {
-    diag("Vorpex: Error: %s \"%s\" in \"%s\"\n", fault,
+    diag(&run.lc->out, "Vorpex: Error: %s \"%s\" in \"%s\"\n", fault,
          outdirShownName(class_name).c_str(), input.c_str());
     run.failed = true;
     return -1;
   }
-  *path = out_dir.name + "/" + relative;
+  *path = out_dir.name + "/" + *relative;
   int fd;
-  if (int error = outdirCreateFile(out_dir, relative, &fd); error != 0) {
-    diag("Vorpex: Error: Can't create output file \"%s\": %s\n",
+  if (int error = outdirCreateFile(out_dir, *relative, &fd); error != 0) {
+    diag(&run.lc->out, "Vorpex: Error: Can't create output file \"%s\": %s\n",
          shownText(*path, false).c_str(), strerror(error));
     run.failed = true;
     return -1;
@@ -183,15 +220,23 @@ static int openListingFile(const ClassFile *cf, const std::string &input,
   return fd;
 }
 
+// Standard output's buffer handed on, and the listing text going to the
+// listing file fd from now on.
+static void beginListingFile(int fd) {
+  (void)out_flush(&run.lc->out);
+  out_init(&run.lc->out, fd);
+}
+
 // The rest of a listing file written and the file closed; a failure is
 // reported as standard output's would be, and ends the run.
 static void closeListingFile(int fd, const std::string &path) {
-  int error = out_flush() != ERR_NONE ? out_error() : 0;
+  Output *o = &run.lc->out;
+  int error = out_flush(o) != ERR_NONE ? out_error(o) : 0;
   if (close(fd) != 0 && error == 0)
     error = errno;
-  out_init(STDOUT_FILENO);
+  out_init(o, STDOUT_FILENO);
   if (error != 0) {
-    diag("Vorpex: Error: %s: %s \"%s\"\n", err_string[ERR_WRITE],
+    diag(o, "Vorpex: Error: %s: %s \"%s\"\n", err_string[ERR_WRITE],
          strerror(error), shownText(path, false).c_str());
     run.failed = true;
     run.output_lost = true;
@@ -199,67 +244,499 @@ static void closeListingFile(int fd, const std::string &path) {
   }
 }
 
-// One class read into cf: the progress note (naming progress), the blank
-// line between listings, the header line naming name (already escaped for
-// an archive entry), the listing, the release. named says whether a
-// listing failure's message names it (archive entries do). Both names are
-// shown with their control bytes escaped. Under -d the listing goes to the
-// class's own file, as the first listing of a run.
-static void listClass(ClassFile *cf, const std::string &given,
-                      const std::string &progress, bool named) {
-  const std::string name = shownText(given, false);
+// One class read into cf, listed through lc: the progress note, the blank
+// line between listings, the header line naming the job's label (already
+// escaped for an archive entry), the listing, the release. Under -d the
+// listing goes to the class's own file, as the first listing of a run.
+// direct: lc is the main thread's context, listing in run order (the file
+// is opened here); otherwise a worker's, whose text the main thread hands
+// on later (and opens the file for, as *r says).
+static void listClass(Listing *lc, ClassFile *cf, const Job &job, JobResult *r,
+                      bool direct) {
+  const std::string name = shownText(job.label, false);
   std::string path;
   int file = -1;
   if (out_dir.fd >= 0) {
-    file = openListingFile(cf, name, &path);
-    if (file < 0) {
-      freeClassFile(cf);
-      return;
+    std::string relative;
+    bool made = outdirRelativePath(out_dir.name, className(cf),
+                                   listingSuffix(lc), &relative);
+    if (direct) {
+      file = openListingFile(className(cf), made ? &relative : nullptr, name,
+                             &path);
+      if (file < 0) {
+        freeClassFile(lc, cf);
+        return;
+      }
+      beginListingFile(file);
+    } else {
+      r->to_file = true;
+      r->file_notes = lc->out.notes != nullptr ? lc->out.notes->size() : 0;
+      r->class_name = std::string(className(cf));
+      if (!made) {
+        r->name_fault = true;
+        freeClassFile(lc, cf);
+        return;
+      }
+      path = out_dir.name + "/" + relative;
+      r->relative = std::move(relative);
     }
-    (void)out_flush();
-    out_init(file);
   }
-  if (options & OPT_VERBOSE) {
-    diag("Disassembling \"%s\"", shownText(progress, false).c_str());
-    if (file >= 0)
-      diag(" to \"%s\"", shownText(path, false).c_str());
+  Output *o = &lc->out;
+  if (lc->options & OPT_VERBOSE) {
+    diag(o, "Disassembling \"%s\"", shownText(job.progress, false).c_str());
+    if (out_dir.fd >= 0)
+      diag(o, " to \"%s\"", shownText(path, false).c_str());
   }
-  if (run.listed_one && file < 0)
-    out_char('\n');
-  run.listed_one = true;
-  if (options & FORMAT_JASMIN)
-    out_char(';');
-  out_str(">> ");
-  out_bytes(name.data(), name.size());
-  out_str(" <<\n");
-  int rc = showClassFile(cf);
-  if ((options & FORMAT_JASMIN) && jasmin_unassemblable != 0)
-    diag("Vorpex: Warning: %u line%s of \"%s\" cannot be assembled "
+  // (A worker's text gets its blank line when it is handed on.)
+  if (direct && run.listed_one && file < 0)
+    out_char(o, '\n');
+  if (direct)
+    run.listed_one = true;
+  r->listed = true;
+  if (lc->options & FORMAT_JASMIN)
+    out_char(o, ';');
+  out_str(o, ">> ");
+  out_bytes(o, name.data(), name.size());
+  out_str(o, " <<\n");
+  int rc = showClassFile(lc, cf);
+  if ((lc->options & FORMAT_JASMIN) && lc->jasmin_unassemblable != 0)
+    diag(o,
+         "Vorpex: Warning: %u line%s of \"%s\" cannot be assembled "
          "(invokedynamic, later constant kinds)\n",
-         jasmin_unassemblable, jasmin_unassemblable == 1 ? "" : "s",
+         lc->jasmin_unassemblable, lc->jasmin_unassemblable == 1 ? "" : "s",
          name.c_str());
   if (rc != ERR_NONE) {
-    if (named)
-      diag("\nVorpex: Error: %s \"%s\"\n", err_string[rc], name.c_str());
+    if (job.named)
+      diag(o, "\nVorpex: Error: %s \"%s\"\n", err_string[rc], name.c_str());
     else
-      diag("\nVorpex: Error: %s\n", err_string[rc]);
-    run.failed = true;
+      diag(o, "\nVorpex: Error: %s\n", err_string[rc]);
+    r->failed = true;
   }
-  if (options & OPT_VERBOSE)
-    diag_char('\n');
-  freeClassFile(cf);
+  if (lc->options & OPT_VERBOSE)
+    diag_char(o, '\n');
+  freeClassFile(lc, cf);
+  if (!direct)
+    return;
   if (file >= 0)
     closeListingFile(file, path);
   // Output that cannot be written ends the run: later listings would be
   // lost too.
-  else if (out_error() != 0)
+  else if (out_error(o) != 0)
     run.output_lost = true;
 }
 
-static void reportNamed(const char *text, const std::string &name) {
-  diag("Vorpex: Error: %s \"%s\"\n", text, shownText(name, false).c_str());
-  run.failed = true;
+// Reads the job's class and lists it through lc; scratch holds an archive
+// entry's bytes.
+static void runJob(Listing *lc, const Job &job, std::vector<uint8_t> *scratch,
+                   JobResult *r, bool direct) {
+  const uint8_t *data = job.data;
+  size_t size = job.size;
+#ifdef VORPEX_HAVE_ZLIB
+  if (job.entry != nullptr) {
+    int rc = readArchiveEntry(*job.source, *job.entry, scratch);
+    if (rc != ARC_NONE) {
+      reportNamed(&lc->out, &r->failed, archive_error[rc].text, job.label);
+      return;
+    }
+    data = scratch->data();
+    size = scratch->size();
+  }
+#else
+  (void)scratch;
+#endif
+  ClassFile *cf = nullptr;
+  int rc = readClassData(lc, data, size, &cf);
+  if (rc != ERR_NONE) {
+    if (job.named) {
+      reportNamed(&lc->out, &r->failed, err_string[rc], job.label);
+    } else {
+      diag(&lc->out, "Vorpex: Error: %s\n", err_string[rc]);
+      r->failed = true;
+    }
+    return;
+  }
+  listClass(lc, cf, job, r, direct);
 }
+
+// ---------------------------------------------------------------------------
+// -j: the sequencer. The file loop hands every class to it as a job, in
+// run order, and writes its own messages into the record it keeps
+// between jobs. Workers list the jobs, each into its own text and notes
+// (its diagnostics, with the place in the text they follow); the writer
+// thread hands the records on strictly in run order, replaying the text
+// and the notes through standard output's own buffer, so that the bytes,
+// the writes and the place of every message are those of one thread.
+// From the first job on, the run's account (RunState but lc's input
+// buffer) belongs to the writer; the loop marks its own failures in its
+// record and learns of a lost output from `lost`.
+
+// One record in run order: a job's, or the file loop's messages between
+// two jobs (with what is to be done once the jobs before it are out).
+struct Slot {
+  bool is_job = false;
+  Job job;
+  JobResult result; // the loop's record: result.failed only
+  std::string text;
+  std::vector<OutputNote> notes;
+  // The loop's record: a descriptor to close and report once every job
+  // reading it is out, and what those jobs read.
+  int close_fd = -1;
+  std::string close_name;
+  std::shared_ptr<void> hold;
+};
+
+// The records go to the workers and the writer in batches of consecutive
+// records, so that a wake-up and a completion serve many small classes: a
+// batch is closed at BATCH_JOBS jobs or BATCH_BYTES of input.
+struct Batch {
+  std::vector<std::unique_ptr<Slot>> slots;
+  size_t jobs = 0;
+  size_t bytes = 0;
+  bool done = false; // every job listed (guarded by the mutex)
+};
+constexpr size_t BATCH_JOBS = 16;
+constexpr size_t BATCH_BYTES = 64 * 1024;
+// The most batches closed and not yet handed on, per worker.
+constexpr size_t BATCHES_PER_WORKER = 4;
+
+struct Sequencer {
+  unsigned workers = 0; // asked for; 0: everything runs directly
+  std::vector<std::thread> threads;
+  std::thread writer;
+  std::mutex mutex;
+  std::condition_variable work_ready, batch_done, room;
+  std::deque<Batch *> queue;                  // batches no worker took yet
+  std::deque<std::unique_ptr<Batch>> ordered; // closed, not yet handed on
+  bool stop = false;             // no more batches: workers and writer end
+  bool cancel = false;           // output lost: jobs not yet listed are not
+  std::atomic<bool> lost{false}; // the writer found the output lost
+  // Wake-ups only for a thread that waits: workers without a batch, the
+  // writer for the front batch, the loop for room in the window.
+  unsigned idle = 0;
+  bool writer_waiting = false;
+  bool loop_waiting = false;
+  // The loop's side: the batch taking records, the record taking its
+  // messages.
+  std::unique_ptr<Batch> open;
+  Slot *record = nullptr;
+  Listing recorder;
+  bool recorder_open = false;
+};
+static Sequencer seq;
+
+static void workerMain(Listing *lc) {
+  std::vector<uint8_t> scratch;
+  for (;;) {
+    Batch *batch;
+    bool skip;
+    {
+      std::unique_lock<std::mutex> lock(seq.mutex);
+      seq.idle++;
+      seq.work_ready.wait(lock, [] { return seq.stop || !seq.queue.empty(); });
+      seq.idle--;
+      if (seq.queue.empty())
+        break;
+      batch = seq.queue.front();
+      seq.queue.pop_front();
+      skip = seq.cancel;
+    }
+    for (std::unique_ptr<Slot> &slot : batch->slots) {
+      if (skip)
+        break;
+      if (!slot->is_job)
+        continue;
+      out_to_memory(&lc->out, &slot->text, &slot->notes);
+      runJob(lc, slot->job, &scratch, &slot->result, false);
+      (void)out_flush(&lc->out);
+      out_to_memory(&lc->out, nullptr);
+    }
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(seq.mutex);
+      batch->done = true;
+      wake = seq.writer_waiting;
+    }
+    if (wake)
+      seq.batch_done.notify_one();
+  }
+  listingClose(lc);
+  delete lc;
+}
+
+// The record's text and notes replayed through standard output's buffer,
+// from note `first` on (the notes before it are out already); blank: the
+// blank line between listings goes after the notes at its start.
+static void replay(const Slot &s, bool blank, size_t first = 0) {
+  Output *o = &run.lc->out;
+  size_t at = 0;
+  size_t n = first;
+  for (; n < s.notes.size() && s.notes[n].at == 0; n++)
+    diag_text(o, s.notes[n].text);
+  if (blank)
+    out_char(o, '\n');
+  for (; n < s.notes.size(); n++) {
+    out_bytes(o, s.text.data() + at, s.notes[n].at - at);
+    at = s.notes[n].at;
+    diag_text(o, s.notes[n].text);
+  }
+  out_bytes(o, s.text.data() + at, s.text.size() - at);
+}
+
+// One record handed on: what a one-thread run would have done at its
+// place.
+static void handOn(Slot &s) {
+  if (run.output_lost) {
+    if (s.close_fd >= 0)
+      (void)close(s.close_fd);
+    return;
+  }
+  const JobResult &r = s.result;
+  if (r.failed)
+    run.failed = true;
+  if (!s.is_job) {
+    replay(s, false);
+    if (s.close_fd >= 0 && close(s.close_fd) != 0)
+      reportNamed(&run.lc->out, &run.failed, err_string[ERR_CLOSE],
+                  s.close_name);
+    return;
+  }
+  if (!r.to_file) {
+    replay(s, r.listed && run.listed_one);
+    if (r.listed)
+      run.listed_one = true;
+    if (out_error(&run.lc->out) != 0)
+      run.output_lost = true;
+    return;
+  }
+  // -d: the file opened here, in run order, as the one-thread run opens it
+  // (after the notes of reading the class).
+  for (size_t n = 0; n < r.file_notes && n < s.notes.size(); n++)
+    diag_text(&run.lc->out, s.notes[n].text);
+  std::string path;
+  int file = openListingFile(r.class_name, r.name_fault ? nullptr : &r.relative,
+                             shownText(s.job.label, false), &path);
+  if (file < 0)
+    return;
+  run.listed_one = true;
+  beginListingFile(file);
+  replay(s, false, r.file_notes);
+  closeListingFile(file, path);
+}
+
+// The writer: every batch, in order, once its jobs are listed.
+static void writerMain() {
+  for (;;) {
+    Batch *b;
+    {
+      std::unique_lock<std::mutex> lock(seq.mutex);
+      seq.writer_waiting = true;
+      seq.batch_done.wait(lock, [] {
+        return (!seq.ordered.empty() && seq.ordered.front()->done) ||
+               (seq.stop && seq.ordered.empty());
+      });
+      seq.writer_waiting = false;
+      if (seq.ordered.empty())
+        break;
+      b = seq.ordered.front().get();
+    }
+    for (std::unique_ptr<Slot> &slot : b->slots)
+      handOn(*slot);
+    bool wake;
+    std::unique_ptr<Batch> gone;
+    {
+      std::lock_guard<std::mutex> lock(seq.mutex);
+      gone = std::move(seq.ordered.front());
+      seq.ordered.pop_front();
+      if (run.output_lost) {
+        seq.cancel = true;
+        seq.lost = true;
+      }
+      wake = seq.loop_waiting;
+    }
+    gone.reset(); // the records are freed outside the lock
+    if (wake)
+      seq.room.notify_one();
+  }
+}
+
+// The loop's next record, in the open batch.
+static void openRecord() {
+  if (seq.open == nullptr)
+    seq.open = std::make_unique<Batch>();
+  seq.open->slots.push_back(std::make_unique<Slot>());
+  seq.record = seq.open->slots.back().get();
+  out_to_memory(&seq.recorder.out, &seq.record->text, &seq.record->notes);
+}
+
+// The open batch closed: to the workers when it holds a job, and to the
+// writer; waits while the window is full.
+static void closeBatch() {
+  out_to_memory(&seq.recorder.out, nullptr);
+  std::unique_ptr<Batch> b = std::move(seq.open);
+  seq.record = nullptr;
+  if (b == nullptr)
+    return;
+  Batch *p = b.get();
+  bool wake_worker = false, wake_writer = false;
+  {
+    std::unique_lock<std::mutex> lock(seq.mutex);
+    if (p->jobs == 0) {
+      p->done = true;
+    } else {
+      seq.queue.push_back(p);
+      wake_worker = seq.idle != 0;
+    }
+    seq.ordered.push_back(std::move(b));
+    wake_writer = p->done && seq.writer_waiting;
+  }
+  if (wake_worker)
+    seq.work_ready.notify_one();
+  if (wake_writer)
+    seq.batch_done.notify_one();
+  std::unique_lock<std::mutex> lock(seq.mutex);
+  size_t window = BATCHES_PER_WORKER * seq.threads.size();
+  seq.loop_waiting = true;
+  seq.room.wait(lock, [window] { return seq.ordered.size() < window; });
+  seq.loop_waiting = false;
+}
+
+// Starts the workers and the writer; false when that cannot be done.
+static bool startThreads() {
+  for (unsigned i = 0; i < seq.workers; i++) {
+    Listing *lc = new (std::nothrow) Listing;
+    if (lc == nullptr || !listingOpen(lc, run.lc->options, -1, stderr)) {
+      delete lc;
+      break;
+    }
+    try {
+      seq.threads.emplace_back(workerMain, lc);
+    } catch (const std::system_error &) {
+      listingClose(lc);
+      delete lc;
+      break;
+    }
+  }
+  if (!seq.threads.empty()) {
+    try {
+      seq.writer = std::thread(writerMain);
+      return true;
+    } catch (const std::system_error &) {
+    }
+  }
+  // Without a writer (or a worker) the run lists on the main thread.
+  {
+    std::lock_guard<std::mutex> lock(seq.mutex);
+    seq.stop = true;
+  }
+  seq.work_ready.notify_all();
+  for (std::thread &t : seq.threads)
+    t.join();
+  seq.threads.clear();
+  seq.stop = false;
+  return false;
+}
+
+// The loop marks its own failures here: the run's account, or under -j
+// its current record.
+static bool *loopFailed() {
+  return seq.record != nullptr ? &seq.record->result.failed : &run.failed;
+}
+
+// Whether the output is lost, as the loop sees it.
+static bool outputLost() {
+  return seq.workers != 0 ? seq.lost.load() : run.output_lost;
+}
+
+// The records so far handed on directly, on the main thread (no threads
+// could be had, or the loop is ending).
+static void handOnDirectly() {
+  out_to_memory(&seq.recorder.out, nullptr);
+  std::unique_ptr<Batch> b = std::move(seq.open);
+  seq.record = nullptr;
+  if (b != nullptr)
+    for (std::unique_ptr<Slot> &slot : b->slots)
+      handOn(*slot);
+}
+
+// Lists the job: at once on one thread, otherwise in the open batch.
+static void submit(Job &&job) {
+  if (seq.workers != 0 && seq.threads.empty() && !startThreads()) {
+    // Only the loop's records so far: handed on, and the run goes on
+    // on one thread.
+    seq.workers = 0;
+    handOnDirectly();
+    run.diags = &run.lc->out;
+  }
+  if (seq.workers == 0) {
+    std::vector<uint8_t> scratch;
+    JobResult r;
+    runJob(run.lc, job, &scratch, &r, true);
+    if (r.failed)
+      run.failed = true;
+    return;
+  }
+  out_to_memory(&seq.recorder.out, nullptr);
+  auto slot = std::make_unique<Slot>();
+  slot->is_job = true;
+  slot->job = std::move(job);
+  Batch *b = seq.open.get();
+  b->bytes += slot->job.size;
+#ifdef VORPEX_HAVE_ZLIB
+  if (slot->job.entry != nullptr)
+    b->bytes += slot->job.entry->size;
+#endif
+  b->jobs++;
+  b->slots.push_back(std::move(slot));
+  bool full = b->jobs >= BATCH_JOBS || b->bytes >= BATCH_BYTES;
+  if (full)
+    closeBatch();
+  openRecord();
+}
+
+// Every record handed on and the threads ended; the run's account is the
+// main thread's again.
+static void finishSequencer() {
+  if (!seq.recorder_open)
+    return;
+  if (seq.threads.empty()) {
+    handOnDirectly();
+  } else {
+    closeBatch();
+    {
+      std::lock_guard<std::mutex> lock(seq.mutex);
+      seq.stop = true;
+    }
+    seq.work_ready.notify_all();
+    seq.batch_done.notify_all();
+    seq.writer.join();
+    for (std::thread &t : seq.threads)
+      t.join();
+    seq.threads.clear();
+  }
+  listingClose(&seq.recorder);
+  seq.recorder_open = false;
+  seq.workers = 0;
+  run.diags = &run.lc->out;
+}
+
+// Runs at the point where the one-thread run closes fd, once every job
+// before it is out; hold keeps what those jobs read until then.
+static void closeWhenOut(int fd, const std::string &name,
+                         std::shared_ptr<void> hold) {
+  if (seq.record == nullptr) {
+    if (close(fd) != 0)
+      reportNamed(err_string[ERR_CLOSE], name);
+    return;
+  }
+  Slot *s = seq.record;
+  s->close_fd = fd;
+  s->close_name = name;
+  s->hold = std::move(hold);
+  openRecord();
+}
+
+// ---------------------------------------------------------------------------
+// The file loop.
 
 static bool endsWith(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() &&
@@ -277,15 +754,22 @@ static void listClassFile(std::string buf) {
   }
   const uint8_t *data;
   size_t size;
-  ClassFile *cf = nullptr;
-  int rc = readFile(fd, &data, &size);
-  if (rc == ERR_NONE)
-    rc = readClassData(data, size, &cf);
+  int rc = readFile(run.lc, fd, &data, &size);
   if (rc != ERR_NONE) {
-    diag("Vorpex: Error: %s\n", err_string[rc]);
-    run.failed = true;
+    diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
+    *loopFailed() = true;
   } else {
-    listClass(cf, buf, buf, false);
+    Job job;
+    if (seq.workers == 0) {
+      job.data = data;
+    } else {
+      job.held.assign(data, data + size);
+      job.data = job.held.data();
+    }
+    job.size = size;
+    job.label = buf;
+    job.progress = buf;
+    submit(std::move(job));
   }
   if (close(fd) != 0)
     reportNamed(err_string[ERR_CLOSE], buf);
@@ -296,22 +780,22 @@ static void listClassFile(std::string buf) {
 // Archives (archname.h says which arguments name one, and what of it).
 // Lists the entries of the archive in src that path selects (all of them
 // when whole), headed "NAME!/ENTRY". When nothing matches, NAME!/ and the
-// entry or folder path resolved to is reported.
-static void listArchive(const ArchiveSource &src, const std::string &name,
-                        bool whole, const std::string &path) {
-  Archive a;
-  int rc = openArchive(src, &a);
+// entry or folder path resolved to is reported. The archive (entries and
+// all) stays in *a until every job reading it is out.
+static void listArchive(const ArchiveSource &src, Archive *a,
+                        const std::string &name, bool whole,
+                        const std::string &path) {
+  int rc = openArchive(src, a);
   if (rc != ARC_NONE) {
     reportNamed(archive_error[rc].text,
-                a.has_fault_name ? archiveEntryLabel(name, a.fault_name)
-                                 : name);
+                a->has_fault_name ? archiveEntryLabel(name, a->fault_name)
+                                  : name);
     return;
   }
   ArchiveSelection sel = whole ? ArchiveSelection{ArchiveSelection::WHOLE, ""}
-                               : resolveArchiveSelection(a, path);
+                               : resolveArchiveSelection(*a, path);
   size_t classes = 0, others = 0, nested = 0, matched = 0;
-  std::vector<uint8_t> bytes; // one entry's bytes at a time
-  for (const ArchiveEntry &e : a.entries) {
+  for (const ArchiveEntry &e : a->entries) {
     if (!archiveSelected(sel, e)) {
       if (sel.kind == ArchiveSelection::ENTRY ||
           (sel.kind == ArchiveSelection::FOLDER &&
@@ -326,30 +810,38 @@ static void listArchive(const ArchiveSource &src, const std::string &name,
     matched++;
     classes++;
     std::string label = archiveEntryLabel(name, e.name);
-    rc = extractArchiveEntry(&a, e, &bytes);
+    rc = claimArchiveEntry(a, e);
     if (rc != ARC_NONE) {
       reportNamed(archive_error[rc].text, label);
       if (archive_error[rc].ends_archive)
         break;
       continue;
     }
-    ClassFile *cf = nullptr;
-    rc = readClassData(bytes.data(), bytes.size(), &cf);
-    if (rc != ERR_NONE) {
-      reportNamed(err_string[rc], label);
-      continue;
-    }
-    listClass(cf, label, label, true);
-    if (run.output_lost)
+    Job job;
+    job.source = &a->source;
+    job.entry = &e;
+    job.progress = label;
+    job.label = std::move(label);
+    job.named = true;
+    submit(std::move(job));
+    if (outputLost())
       return;
   }
   if (matched == 0 && sel.kind != ArchiveSelection::WHOLE)
     reportNamed(err_string[ERR_OPEN], name + "!/" + sel.path);
-  if ((options & OPT_VERBOSE) && sel.kind != ArchiveSelection::ENTRY)
-    diag("Archive \"%s\": %zu class entries, %zu other entries skipped, "
+  if ((run.lc->options & OPT_VERBOSE) && sel.kind != ArchiveSelection::ENTRY)
+    diag(run.diags,
+         "Archive \"%s\": %zu class entries, %zu other entries skipped, "
          "%zu nested archives not opened\n",
          shownText(name, false).c_str(), classes, others, nested);
 }
+
+// What the jobs of one archive read: the directory, and the bytes of an
+// archive that is held whole.
+struct ArchiveHold {
+  Archive archive;
+  std::vector<uint8_t> bytes;
+};
 
 // An archive named on the command line, read where it lies with pread; a
 // stream that is not a regular file (a pipe, a device) is read whole.
@@ -370,45 +862,58 @@ static bool listArchiveArgument(const std::string &arg) {
     reportNamed(err_string[ERR_OPEN], path);
     return true;
   }
+  auto hold = std::make_shared<ArchiveHold>();
   ArchiveSource src;
   if (archiveSourceFromFd(fd, &src) == ARC_NONE) {
-    listArchive(src, path, whole, inside);
+    listArchive(src, &hold->archive, path, whole, inside);
   } else { // a pipe or a device: held whole
     const uint8_t *data;
     size_t size;
-    int rc = readFile(fd, &data, &size);
-    if (rc != ERR_NONE)
+    int rc = readFile(run.lc, fd, &data, &size);
+    if (rc != ERR_NONE) {
       reportNamed(err_string[rc], path);
-    else
-      listArchive(archiveSourceFromMemory(data, size), path, whole, inside);
+    } else {
+      if (seq.workers != 0) {
+        hold->bytes.assign(data, data + size);
+        data = hold->bytes.data();
+      }
+      listArchive(archiveSourceFromMemory(data, size), &hold->archive, path,
+                  whole, inside);
+    }
   }
-  if (close(fd) != 0)
-    reportNamed(err_string[ERR_CLOSE], path);
+  closeWhenOut(fd, path, std::move(hold));
   return true;
 }
 #endif
 
 // Standard input, held whole: an archive when its first bytes say so,
-// otherwise a class.
+// otherwise a class. Listed on the main thread.
 static void listStdin() {
   const uint8_t *data;
   size_t size;
-  int rc = readFile(STDIN_FILENO, &data, &size);
+  int rc = readFile(run.lc, STDIN_FILENO, &data, &size);
   if (rc == ERR_NONE) {
 #ifdef VORPEX_HAVE_ZLIB
     if (archiveSignature(data, size)) {
-      listArchive(archiveSourceFromMemory(data, size), "stdin", true, "");
+      Archive a;
+      listArchive(archiveSourceFromMemory(data, size), &a, "stdin", true, "");
       return;
     }
 #endif
     ClassFile *cf = nullptr;
-    rc = readClassData(data, size, &cf);
+    rc = readClassData(run.lc, data, size, &cf);
     if (rc == ERR_NONE) {
-      listClass(cf, "stdin", "-", false);
+      Job job;
+      job.label = "stdin";
+      job.progress = "-";
+      JobResult r;
+      listClass(run.lc, cf, job, &r, true);
+      if (r.failed)
+        run.failed = true;
       return;
     }
   }
-  diag("Vorpex: Error: %s\n", err_string[rc]);
+  diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
   run.failed = true;
 }
 
@@ -417,8 +922,8 @@ static void listStdin() {
 enum { EXIT_LISTED = 0, EXIT_USAGE = 1, EXIT_FAILED = 2 };
 
 // The end of --help and --version: their text written out.
-static int finishInfo() {
-  int error = out_flush() != ERR_NONE ? out_error() : 0;
+static int finishInfo(Listing *lc) {
+  int error = out_flush(&lc->out) != ERR_NONE ? out_error(&lc->out) : 0;
   if (error == 0 && close(STDOUT_FILENO) != 0)
     error = errno;
   if (error == 0)
@@ -427,7 +932,48 @@ static int finishInfo() {
   return EXIT_FAILED;
 }
 
-static int runVorpex(int argc, char **argv) {
+// Opens the log of one -e; false when it cannot be opened.
+static bool openLog(const char *arg, FILE **errfile) {
+  // A leading '+' appends to an existing log instead of replacing it.
+  bool append = arg[0] == '+';
+  const char *name = append ? arg + 1 : arg;
+  FILE *log = fopen(name, append ? "a" : "w");
+  if (log == nullptr) {
+    fprintf(stderr,
+            "Warning: Could not open \"%s\" for writing.  Defaulting "
+            "to stderr.\n",
+            shownText(name, false).c_str());
+    *errfile = stderr;
+    return false;
+  }
+  *errfile = log;
+  time_t now = time(nullptr);
+  fprintf(log, "---\nVorpex log\n%s---\n", asctime(localtime(&now)));
+  return true;
+}
+
+// The workers of -j without one: the online cores, at most 16; one when
+// standard output is a terminal, where each line is to show as it ends
+// (a worker's text waits until the loop hands it on).
+static unsigned defaultWorkers() {
+  if (isatty(STDOUT_FILENO))
+    return 1;
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  return cores < 1 ? 1 : cores > 16 ? 16 : static_cast<unsigned>(cores);
+}
+
+// The value of -j: 1 to 64, or 0 when text is none.
+static unsigned parseWorkers(const char *text) {
+  unsigned n = 0;
+  for (const char *p = text; *p != '\0'; p++) {
+    if (*p < '0' || *p > '9' || n > 64)
+      return 0;
+    n = 10 * n + static_cast<unsigned>(*p - '0');
+  }
+  return n <= 64 ? n : 0;
+}
+
+static int runVorpex(Listing *lc, int argc, char **argv) {
   int bad_options = 0;
   std::vector<const char *> logs; // the -e arguments, in order
 
@@ -435,8 +981,9 @@ static int runVorpex(int argc, char **argv) {
     print_usage();
     return EXIT_USAGE;
   }
-  errfile = stderr;
-  options = OPT_LVT | OPT_LNT;
+  lc->options = OPT_LVT | OPT_LNT;
+  int &options = lc->options;
+  unsigned workers = defaultWorkers();
 
   // The long options beyond the letters; like -h, each ends the run at
   // once.
@@ -449,15 +996,20 @@ static int runVorpex(int argc, char **argv) {
 
   // '+' stops at the first non-option whatever the environment says.
   int c;
-  while ((c = getopt_long(argc, argv, "+ad:e:fhvn:o:x", long_options,
+  while ((c = getopt_long(argc, argv, "+ad:e:fhj:vn:o:x", long_options,
                           nullptr)) != -1) {
     switch (c) {
     case 'a': options |= OPT_ATTRIBUTES; break;
     case 'd': dir = optarg; break;
     case 'f': options |= OPT_FIELDS_ONLY; break;
-    case 'h': print_help(stderr); return EXIT_LISTED;
-    case LONG_HELP: print_help(stdout); return finishInfo();
-    case LONG_VERSION: print_version(); return finishInfo();
+    case 'h': print_help(lc, stderr); return EXIT_LISTED;
+    case 'j':
+      workers = parseWorkers(optarg);
+      if (workers == 0)
+        bad_options++;
+      break;
+    case LONG_HELP: print_help(lc, stdout); return finishInfo(lc);
+    case LONG_VERSION: print_version(lc); return finishInfo(lc);
     case 'v': options |= OPT_VERBOSE; break;
     case 'x': options |= OPT_EXTENDED; break;
     case 'n':
@@ -488,18 +1040,41 @@ static int runVorpex(int argc, char **argv) {
   }
   // Only a command line read without fault opens a log: the first -e whose
   // file opens is used, a failed one leaves the next one its turn.
+  FILE *errfile = stderr;
   bool log_opened = false;
   for (const char *arg : logs) {
     if (log_opened)
       fputs("Warning: Only first '-e' used\n", stderr);
     else
-      log_opened = openLog(arg);
+      log_opened = openLog(arg, &errfile);
   }
+  lc->out.diag_file = errfile;
+  run.lc = lc;
+  run.diags = &lc->out;
   if (dir != nullptr) {
     if (int error = outdirOpen(dir, &out_dir); error != 0) {
-      diag("Vorpex: Error: Can't open output folder \"%s\": %s\n",
+      diag(&lc->out, "Vorpex: Error: Can't open output folder \"%s\": %s\n",
            shownText(dir, false).c_str(), strerror(error));
       run.failed = true;
+    }
+  }
+
+  // Workers for more than one class: not for standard input, nor for a
+  // lone class file.
+  bool lone_class = argc - optind == 1 && strcmp(argv[optind], "-") != 0;
+#ifdef VORPEX_HAVE_ZLIB
+  if (lone_class && isArchiveName(argv[optind]))
+    lone_class = false;
+  if (lone_class && archiveSplit(argv[optind]) != std::string::npos)
+    lone_class = false;
+#endif
+  bool from_stdin = optind < argc && strcmp(argv[optind], "-") == 0;
+  if (workers > 1 && !lone_class && !from_stdin) {
+    if (listingOpen(&seq.recorder, options, -1, errfile)) {
+      seq.recorder_open = true;
+      seq.workers = workers;
+      run.diags = &seq.recorder.out;
+      openRecord();
     }
   }
 
@@ -513,27 +1088,29 @@ static int runVorpex(int argc, char **argv) {
     }
 #ifdef VORPEX_HAVE_ZLIB
     if (listArchiveArgument(arg)) {
-      if (run.output_lost)
+      if (outputLost())
         break;
       continue;
     }
 #endif
     listClassFile(arg);
-    if (run.output_lost)
+    if (outputLost())
       break;
   }
+  finishSequencer();
+  Output *o = &lc->out;
   bool failed = run.failed;
   bool output_lost = run.output_lost;
   // The rest of the buffer, then the descriptor itself: either may be where
   // a full disk or an I/O error shows.
-  if (!output_lost && out_flush() != ERR_NONE)
+  if (!output_lost && out_flush(o) != ERR_NONE)
     output_lost = true;
   outdirClose(&out_dir);
   if (output_lost && run.lost_reported) {
     failed = true;
   } else if (output_lost) {
-    (void)out_flush();
-    reportWriteFailure(errfile, out_error());
+    (void)out_flush(o);
+    reportWriteFailure(errfile, out_error(o));
     failed = true;
   } else if (close(STDOUT_FILENO) != 0) {
     reportWriteFailure(errfile, errno);
@@ -550,7 +1127,7 @@ static int runVorpex(int argc, char **argv) {
       lost = true;
       error = errno;
     }
-    errfile = stderr;
+    lc->out.diag_file = stderr;
     if (lost) {
       reportWriteFailure(stderr, error);
       failed = true;
@@ -560,7 +1137,13 @@ static int runVorpex(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
-  out_init(STDOUT_FILENO);
-  return runVorpex(argc, argv);
+  static Listing main_context;
+  if (!listingOpen(&main_context, 0, STDOUT_FILENO, stderr)) {
+    fputs("Vorpex: Error: Out of memory\n", stderr);
+    return EXIT_FAILED;
+  }
+  int rc = runVorpex(&main_context, argc, argv);
+  listingClose(&main_context);
+  return rc;
 }
 #endif

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing.h"
+
 // ---------------------------------------------------------------------------
 // Error codes. err_string[] holds one message per code, in the same order;
 // keep the two in step (ERR_COUNT is checked against the table's size).
@@ -45,10 +47,6 @@ enum {
   OPT_ATTRIBUTES = 0x80   // attribute-name summary
 };
 enum { FORMAT_DEFAULT = 0x00, FORMAT_JASMIN = 0x04, FORMAT_JAVAA = 0x08 };
-
-extern int options;
-extern int status;    // error code of the current step
-extern FILE *errfile; // diagnostics: stderr or the -e log
 
 // ---------------------------------------------------------------------------
 // The model. Every record and array is allocated zero-filled; arrays are
@@ -247,87 +245,10 @@ struct ClassFile {
 };
 
 // ---------------------------------------------------------------------------
-// output: every byte of listing text on standard output goes through one
-// buffer, handed to the system in large writes. Nothing on the listing path
-// writes through stdio.
-void out_init(int fd); // the descriptor the buffer is written to
-// Collects the text in *sink instead (tests); null goes back to the
-// descriptor.
-void out_to_memory(std::string *sink);
-// Hands everything buffered to the system; ERR_WRITE when it fails.
-[[nodiscard]] int out_flush();
-// The errno of the first write that failed, 0 while every write succeeded.
-// After a failure the text is no longer written anywhere.
-int out_error();
-void out_u(uint32_t v);    // %u
-void out_d(int32_t v);     // %d
-void out_u5(uint32_t v);   // %5u
-void out_d5(int32_t v);    // %5d
-void out_oct3(unsigned v); // %03o
-void out_hex4(unsigned v); // %04X
-void out_hex2(unsigned v); // %02X
-void out_i64(int64_t v);   // decimal text of a 64-bit value
-void out_f(double v);      // %f
-// The text of %f for v into text, unterminated; returns its end.
-constexpr size_t F_TEXT_SIZE = 340; // sign, 309 digits, point, 6 decimals
-char *format_f(double v, char *text);
-// A diagnostic on errfile, after the listing text written so far.
-void diag(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// One character on errfile (the -v progress dots), after the listing text.
-void diag_char(char c);
-// text as a message or the header line shows it: every control byte
-// (0x00-0x1F, 0x7F) as \xHH; with from_input (text from a class file) also
-// every byte above 0x7F.
-std::string shownText(std::string_view text, bool from_input);
-// True unless the last byte written is inside a line (nothing written yet
-// counts as a line's start).
-bool out_at_line_start();
-
-// The text writers' fast path: the next free byte of the buffer and the
-// end of the room the fast path may fill (no room at all while every line
-// is flushed at its end, on a terminal).
-extern char *out_next;
-extern char *out_room_end;
-void out_bytes_slow(const char *text, size_t n);
-// Counts the times the buffer started again (a flush): text written since
-// out_next was read is still in the buffer while the count is unchanged.
-extern uint32_t out_resets;
-inline void out_bytes(const char *text, size_t n) {
-  size_t room = static_cast<size_t>(out_room_end - out_next);
-  if (n <= 16 && room >= 16) {
-    // A short text in two overlapping fixed-size copies, without a call.
-    char *d = out_next;
-    if (n >= 8) {
-      memcpy(d, text, 8);
-      memcpy(d + n - 8, text + n - 8, 8);
-    } else if (n >= 4) {
-      memcpy(d, text, 4);
-      memcpy(d + n - 4, text + n - 4, 4);
-    } else if (n != 0) {
-      d[0] = text[0];
-      d[n - 1] = text[n - 1];
-      d[n / 2] = text[n / 2];
-    }
-    out_next = d + n;
-  } else if (n <= room) {
-    memcpy(out_next, text, n);
-    out_next += n;
-  } else {
-    out_bytes_slow(text, n);
-  }
-}
-inline void out_str(const char *text) { out_bytes(text, strlen(text)); }
-inline void out_char(char c) {
-  if (out_next < out_room_end)
-    *out_next++ = c;
-  else
-    out_bytes_slow(&c, 1);
-}
-
 // ---------------------------------------------------------------------------
 // vorpex: banners (the build date is the compiler's __DATE__).
-void print_info(FILE *stream);
-void print_info_jasmin(FILE *stream);
+void print_info(Listing *lc, FILE *stream);
+void print_info_jasmin(Listing *lc, FILE *stream);
 
 // getbytes: big-endian readers over bytes in memory. Each checks what is
 // left before it reads: a number cut off is ERR_EOF, a block cut off is
@@ -376,35 +297,38 @@ template <typename T> inline int get_number(Cursor *c, T *v, int width) {
 // Reads what is left of f into one buffer that every call reuses (valid
 // until the next call): the known size in one read for a regular file,
 // otherwise up to the end. ERR_READ when the stream cannot be read.
-[[nodiscard]] int readStream(FILE *f, const uint8_t **data, size_t *size);
+[[nodiscard]] int readStream(Listing *lc, FILE *f, const uint8_t **data,
+                             size_t *size);
 // The same for a descriptor (a named file, standard input): a regular
 // file's size from fstat in one read, with no stream in between.
-[[nodiscard]] int readFile(int fd, const uint8_t **data, size_t *size);
+[[nodiscard]] int readFile(Listing *lc, int fd, const uint8_t **data,
+                           size_t *size);
 
 // reclass: the reader and its release. readClassFile reads the stream to
 // its end and reads the class from those bytes; readClassData reads one
 // from memory (an archive entry, the fuzzer's bytes). Bytes after the
 // class's attributes are ignored.
-[[nodiscard]] int readClassFile(FILE *f, ClassFile **out);
-[[nodiscard]] int readClassData(const uint8_t *data, size_t size,
+[[nodiscard]] int readClassFile(Listing *lc, FILE *f, ClassFile **out);
+[[nodiscard]] int readClassData(Listing *lc, const uint8_t *data, size_t size,
                                 ClassFile **out);
-void freeClassFile(ClassFile *cf);
+void freeClassFile(Listing *lc, ClassFile *cf);
 // n bytes from the model's arena (8-aligned, not cleared), or null when
 // there is no memory or the model has no arena.
 void *arenaAlloc(ClassFile *cf, size_t n);
 // The steps, for a model whose arena and counts readClassData has set up.
-[[nodiscard]] int readConstantPool(Cursor *c, ClassFile *cf);
-[[nodiscard]] int readInterfaces(Cursor *c, ClassFile *cf);
-[[nodiscard]] int readFields(Cursor *c, ClassFile *cf);
-[[nodiscard]] int readMethods(Cursor *c, ClassFile *cf);
+[[nodiscard]] int readConstantPool(Listing *lc, Cursor *c, ClassFile *cf);
+[[nodiscard]] int readInterfaces(Listing *lc, Cursor *c, ClassFile *cf);
+[[nodiscard]] int readFields(Listing *lc, Cursor *c, ClassFile *cf);
+[[nodiscard]] int readMethods(Listing *lc, Cursor *c, ClassFile *cf);
 // One attribute into *slot, with every attribute nested below it at any
 // depth. On failure the slot may hold a partly filled record, released with
 // the rest of the model.
-[[nodiscard]] int readAttribute(Cursor *c, ClassFile *cf, AttributeInfo **slot);
-[[nodiscard]] int readAttributes(Cursor *c, ClassFile *cf);
+[[nodiscard]] int readAttribute(Listing *lc, Cursor *c, ClassFile *cf,
+                                AttributeInfo **slot);
+[[nodiscard]] int readAttributes(Listing *lc, Cursor *c, ClassFile *cf);
 // An empty model with its own arena (cf->arena), or null when there is no
 // memory; freeClassFile releases it. size_hint is the input's size.
-ClassFile *newClassFile(size_t size_hint);
+ClassFile *newClassFile(Listing *lc, size_t size_hint);
 
 // Checked access to the pool: the entry at index when it exists and carries
 // the wanted tag, otherwise null. Every renderer goes through these.
@@ -505,94 +429,98 @@ extern const char *const packages[24];
 char *lltoa(int64_t value, char *buf, int radix);
 
 // shclass: listing selection, summary, default listing, text rendering.
-int showClassFile(ClassFile *cf);
-void showClassFile_attributes(ClassFile *cf);
-void showClassFile_default(ClassFile *cf);
-void showInterfaces(ClassFile *cf);
-void showFields(ClassFile *cf);
-void showMethods(ClassFile *cf);
-void showCode(ClassFile *cf, AttributeInfo *code);
-void showOpConstant(ClassFile *cf, uint16_t index);
-void showBootstrapMethods(ClassFile *cf, const AttributeInfo *table);
+int showClassFile(Listing *lc, ClassFile *cf);
+void showClassFile_attributes(Listing *lc, ClassFile *cf);
+void showClassFile_default(Listing *lc, ClassFile *cf);
+void showInterfaces(Listing *lc, ClassFile *cf);
+void showFields(Listing *lc, ClassFile *cf);
+void showMethods(Listing *lc, ClassFile *cf);
+void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code);
+void showOpConstant(Listing *lc, ClassFile *cf, uint16_t index);
+void showBootstrapMethods(Listing *lc, ClassFile *cf,
+                          const AttributeInfo *table);
 // The element type of a newarray operand, with its leading blank.
-void showNewarrayType(uint8_t type);
-void showAccessFlags(uint16_t flags);
+void showNewarrayType(Listing *lc, uint8_t type);
+void showAccessFlags(Listing *lc, uint16_t flags);
 // The three modifier words a class header shows: public, final, abstract.
-void showClassModifiers(uint16_t flags);
-void showDescriptorNoArgs(ClassFile *cf, uint16_t index);
-void showDescriptorArgs(ClassFile *cf, uint16_t index);
+void showClassModifiers(Listing *lc, uint16_t flags);
+void showDescriptorNoArgs(Listing *lc, ClassFile *cf, uint16_t index);
+void showDescriptorArgs(Listing *lc, ClassFile *cf, uint16_t index);
 // Writes one type at pos (no brackets) and returns the position of its last
 // character: the letter, or the ';' (or NUL) ending a class type.
-const char *showFieldType(const char *pos);
-void showUtf8(const char *text, uint16_t sourceForm);
-void _showUtf8(const char *text, uint16_t count, uint16_t sourceForm);
+const char *showFieldType(Listing *lc, const char *pos);
+void showUtf8(Listing *lc, const char *text, uint16_t sourceForm);
+void _showUtf8(Listing *lc, const char *text, uint16_t count,
+               uint16_t sourceForm);
 
 // shattrib: default listing of attributes.
-void showAttributeSourceFile(ClassFile *cf, AttributeInfo *a);
-void showAttributeConstantValue(ClassFile *cf, AttributeInfo *a);
-void showAttributeExceptions(ClassFile *cf, AttributeInfo *a);
-void showAttributeCode(ClassFile *cf, AttributeInfo *a);
-void showAttributeLineNumberTable(ClassFile *cf, AttributeInfo *a);
-void showAttributeLocalVariableTable(ClassFile *cf, AttributeInfo *a);
+void showAttributeSourceFile(Listing *lc, ClassFile *cf, AttributeInfo *a);
+void showAttributeConstantValue(Listing *lc, ClassFile *cf, AttributeInfo *a);
+void showAttributeExceptions(Listing *lc, ClassFile *cf, AttributeInfo *a);
+void showAttributeCode(Listing *lc, ClassFile *cf, AttributeInfo *a);
+void showAttributeLineNumberTable(Listing *lc, ClassFile *cf, AttributeInfo *a);
+void showAttributeLocalVariableTable(Listing *lc, ClassFile *cf,
+                                     AttributeInfo *a);
 
 // shconst: constants.
 // Writes the text render writes for (form, index), rendering it once per
 // model: later calls copy the text kept from the first. The text may only
 // depend on the model, the index and the option word.
-void rememberRendered(ClassFile *cf, RenderForm form, uint32_t index,
-                      const char *start, uint32_t resets);
+void rememberRendered(Listing *lc, ClassFile *cf, RenderForm form,
+                      uint32_t index, const char *start, uint32_t resets);
 template <typename Render>
-inline void showRendered(ClassFile *cf, RenderForm form, uint32_t index,
-                         Render render) {
+inline void showRendered(Listing *lc, ClassFile *cf, RenderForm form,
+                         uint32_t index, Render render) {
   if (cf == nullptr) {
     render();
     return;
   }
   RenderedText *const *chunks = cf->rendered[form];
   if (chunks != nullptr && index < cf->constant_pool_count &&
-      cf->rendered_options == options) {
+      cf->rendered_options == lc->options) {
     const RenderedText *chunk = chunks[index >> RENDER_CHUNK_BITS];
     if (chunk != nullptr) {
       const RenderedText &t = chunk[index & (RENDER_CHUNK - 1)];
       if (t.text != nullptr) {
-        out_bytes(t.text, t.length);
+        out_bytes(&lc->out, t.text, t.length);
         return;
       }
     }
   }
-  const char *start = out_next;
-  uint32_t resets = out_resets;
+  const char *start = lc->out.next;
+  uint32_t resets = lc->out.resets;
   render();
-  rememberRendered(cf, form, index, start, resets);
+  rememberRendered(lc, cf, form, index, start, resets);
 }
-void showConstant(ClassFile *cf, uint16_t index);
-void showConstantClass(ClassFile *cf, uint16_t index);
-void showConstantFieldref(ClassFile *cf, uint16_t index);
-void showConstantMethodref(ClassFile *cf, uint16_t index);
-void showConstantInterfaceMethodref(ClassFile *cf, uint16_t index);
-void showConstantString(ClassFile *cf, uint16_t index);
-void showConstantInteger(ClassFile *cf, uint16_t index);
-void showConstantFloat(ClassFile *cf, uint16_t index);
-void showConstantDouble(ClassFile *cf, uint16_t index);
-void showConstantLong(ClassFile *cf, uint16_t index);
-void showConstantNameAndType(ClassFile *cf, uint16_t index);
-void showConstantUtf8(ClassFile *cf, uint16_t index, uint16_t sourceForm);
-void showConstantMethodHandle(ClassFile *cf, uint16_t index);
-void showConstantMethodType(ClassFile *cf, uint16_t index);
-void showConstantDynamic(ClassFile *cf, uint16_t index);
-void showConstantInvokeDynamic(ClassFile *cf, uint16_t index);
-void showConstantModule(ClassFile *cf, uint16_t index);
-void showConstantPackage(ClassFile *cf, uint16_t index);
+void showConstant(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantClass(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantFieldref(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantMethodref(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantInterfaceMethodref(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantString(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantInteger(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantFloat(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantDouble(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantLong(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantNameAndType(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantUtf8(Listing *lc, ClassFile *cf, uint16_t index,
+                      uint16_t sourceForm);
+void showConstantMethodHandle(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantMethodType(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantDynamic(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantInvokeDynamic(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index);
+void showConstantPackage(Listing *lc, ClassFile *cf, uint16_t index);
 // The BootstrapMethods attribute of a later file (null in a classic one,
 // or when there is none), and its row index when that row was read.
 const AttributeInfo *bootstrapTable(const ClassFile *cf);
 const BootstrapMethod *bootstrapMethod(const ClassFile *cf, uint16_t index);
 // A bootstrap row number, with " (cut off)" or " (past the table)" when
 // there is no such row to follow.
-void showBootstrapIndex(ClassFile *cf, uint16_t index);
+void showBootstrapIndex(Listing *lc, ClassFile *cf, uint16_t index);
 // The text the Jasmin listing writes for a loadable constant or a field's
 // constant value: what the assembler turns back into the same constant.
-void showConstant_jasmin(ClassFile *cf, uint16_t index);
+void showConstant_jasmin(Listing *lc, ClassFile *cf, uint16_t index);
 
 // floattext: the text of a Float or Double constant. The "%f" text when it
 // reads back as the same value (-0.0 is -0.000000, the infinities inf and
@@ -604,32 +532,30 @@ char *formatDouble(double value, char *buf);
 char *formatFloat(float value, char *buf); // read back as a float
 
 // labels: the sorted label table of one Jasmin method body.
-extern uint32_t *labels;
-extern int num_labels;
-// Collects, sorts and numbers the labels of code into labels/num_labels in
+// Collects, sorts and numbers the labels of code into lc->labels in
 // one walk, in a table kept for the next body; ERR_NO_MEMORY when it cannot
 // grow (then there are none).
-int buildLabels(ClassFile *cf, AttributeInfo *code);
-int scanForLabels(ClassFile *cf, AttributeInfo *code);
-int insertLabels(ClassFile *cf, AttributeInfo *code, uint32_t *table);
+int buildLabels(Listing *lc, ClassFile *cf, AttributeInfo *code);
+int scanForLabels(Listing *lc, ClassFile *cf, AttributeInfo *code);
+int insertLabels(Listing *lc, ClassFile *cf, AttributeInfo *code,
+                 uint32_t *table);
 int qsort_label_cmp(const void *a, const void *b);
 unsigned removeDuplicateLabels(uint32_t *table, unsigned count);
 int isLabel(const uint32_t *table, int count, uint32_t offset);
 int getLabel(const uint32_t *table, int count, uint32_t offset);
 
 // shjasmin: the Jasmin listing.
-// The instruction lines of the last Jasmin listing that the assembler
-// cannot take (invokedynamic, ldc of a later kind); the driver warns.
-extern unsigned jasmin_unassemblable;
-int showClassFile_jasmin(ClassFile *cf);
-void showInterfaces_jasmin(ClassFile *cf);
-void showFields_jasmin(ClassFile *cf);
-int showMethods_jasmin(ClassFile *cf);
-int showAttributeCode_jasmin(ClassFile *cf, AttributeInfo *code);
-int showCode_jasmin(ClassFile *cf, AttributeInfo *code);
-void printLineNumberTableEntry(ClassFile *cf, AttributeInfo *code, int offset);
-void printLocalVariableTableEntry(ClassFile *cf, AttributeInfo *code,
-                                  int offset);
-void printExceptionTableEntry(ClassFile *cf, AttributeInfo *code, int offset);
+int showClassFile_jasmin(Listing *lc, ClassFile *cf);
+void showInterfaces_jasmin(Listing *lc, ClassFile *cf);
+void showFields_jasmin(Listing *lc, ClassFile *cf);
+int showMethods_jasmin(Listing *lc, ClassFile *cf);
+int showAttributeCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code);
+int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code);
+void printLineNumberTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
+                               int offset);
+void printLocalVariableTableEntry(Listing *lc, ClassFile *cf,
+                                  AttributeInfo *code, int offset);
+void printExceptionTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
+                              int offset);
 
 #endif

@@ -464,28 +464,31 @@ TEST(Decode, ListingsOfInvokedynamic) {
   vt::Parsed p(w);
   ASSERT_NE(p.cf, nullptr);
   p.cf->later_kinds = true;
-  std::string constant = vt::captureStdout([&] { showOpConstant(p.cf, site); });
+  std::string constant =
+      vt::captureStdout([&] { showOpConstant(vt::lc(), p.cf, site); });
   std::string index = std::to_string(site);
-  EXPECT_EQ(vt::captureStdout([&] { showCode(p.cf, p.code()); }),
+  EXPECT_EQ(vt::captureStdout([&] { showCode(vt::lc(), p.cf, p.code()); }),
             "    0 invokedynamic #" + index + " " + constant +
                 "\n    5 invokedynamic #" + index + " " + constant +
                 " reserved val: \\x01\\xFE"
                 "\n   10 return");
   {
     vt::OptionsGuard guard(FORMAT_JASMIN);
-    EXPECT_EQ(vt::captureStdout([&] { showCode_jasmin(p.cf, p.code()); }),
-              "    ; invokedynamic #" + index + " " + constant +
-                  "\n    ; cannot be assembled: the bare mnemonic below is "
-                  "rejected\n    invokedynamic\n"
-                  "    ; invokedynamic #" +
-                  index + " " + constant +
-                  "\n    ; cannot be assembled: the bare mnemonic below is "
-                  "rejected\n    invokedynamic\n"
-                  "    return");
+    EXPECT_EQ(
+        vt::captureStdout([&] { showCode_jasmin(vt::lc(), p.cf, p.code()); }),
+        "    ; invokedynamic #" + index + " " + constant +
+            "\n    ; cannot be assembled: the bare mnemonic below is "
+            "rejected\n    invokedynamic\n"
+            "    ; invokedynamic #" +
+            index + " " + constant +
+            "\n    ; cannot be assembled: the bare mnemonic below is "
+            "rejected\n    invokedynamic\n"
+            "    return");
   }
   // The same bytes in a classic file: an unused byte, then what follows it.
   p.cf->later_kinds = false;
-  std::string classic = vt::captureStdout([&] { showCode(p.cf, p.code()); });
+  std::string classic =
+      vt::captureStdout([&] { showCode(vt::lc(), p.cf, p.code()); });
   EXPECT_EQ(classic.substr(0, 28), "    0 xxxunusedxxx\n    1 nop");
 }
 

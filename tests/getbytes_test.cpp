@@ -2,6 +2,7 @@
 // stream into memory. A number cut off is ERR_EOF, a block cut off is
 // ERR_READ; a stream that cannot be read at all is ERR_READ.
 #include "classfile_writer.h"
+#include "test_support.h"
 #include "vorpex.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST(GetBytes, BlockReadsAndSkips) {
 std::string readAll(FILE *f, int *rc) {
   const uint8_t *data = nullptr;
   size_t size = 0;
-  *rc = readStream(f, &data, &size);
+  *rc = readStream(vt::lc(), f, &data, &size);
   return std::string(reinterpret_cast<const char *>(data), size);
 }
 
@@ -244,7 +245,7 @@ TEST(ReadStream, ReadErrorIsErrRead) {
   readAll(f.get(), &rc);
   EXPECT_EQ(rc, ERR_READ);
   ClassFile *cf = reinterpret_cast<ClassFile *>(1);
-  EXPECT_EQ(readClassFile(f.get(), &cf), ERR_READ);
+  EXPECT_EQ(readClassFile(vt::lc(), f.get(), &cf), ERR_READ);
   EXPECT_EQ(cf, nullptr);
   f.reset();
   std::remove(path.data());

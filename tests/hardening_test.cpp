@@ -96,12 +96,12 @@ const int kExtendedListings[] = {
 class Quiet {
 public:
   Quiet() {
-    out_to_memory(&listing_);
+    out_to_memory(&vt::lc()->out, &listing_);
     null_ = fopen("/dev/null", "w");
-    errfile = null_;
+    vt::lc()->out.diag_file = null_;
   }
   ~Quiet() {
-    out_to_memory(nullptr);
+    out_to_memory(&vt::lc()->out, nullptr);
     fclose(null_);
   }
   Quiet(const Quiet &) = delete;
@@ -119,7 +119,7 @@ int readPrefix(const uint8_t *data, size_t size, ClassFile **cf) {
       size == 0 ? tmpfile() : fmemopen(const_cast<uint8_t *>(data), size, "rb");
   if (f == nullptr)
     throw std::runtime_error("cannot open the bytes as a stream");
-  int rc = readClassFile(f, cf);
+  int rc = readClassFile(vt::lc(), f, cf);
   fclose(f);
   return rc;
 }
@@ -129,7 +129,7 @@ int readPrefix(const uint8_t *data, size_t size, ClassFile **cf) {
 // the first listing failure (if any) in *listed, and adds a test failure for
 // a listing code outside the error table.
 int readAndList(const uint8_t *data, size_t size, int *listed = nullptr) {
-  options = OPT_LVT | OPT_LNT | OPT_VERBOSE;
+  vt::lc()->options = OPT_LVT | OPT_LNT | OPT_VERBOSE;
   ClassFile *cf = nullptr;
   int rc = readPrefix(data, size, &cf);
   if (rc != ERR_NONE) {
@@ -137,29 +137,29 @@ int readAndList(const uint8_t *data, size_t size, int *listed = nullptr) {
     return rc;
   }
   for (int word : kListings) {
-    options = word;
-    int code = showClassFile(cf);
+    vt::lc()->options = word;
+    int code = showClassFile(vt::lc(), cf);
     EXPECT_TRUE(code >= ERR_NONE && code < ERR_COUNT) << code;
     if (listed != nullptr && *listed == ERR_NONE)
       *listed = code;
   }
-  freeClassFile(cf);
+  freeClassFile(vt::lc(), cf);
   // Read again with every attribute decoded (-x): it reads exactly when the
   // plain reader does, and lists in the extended listings.
-  options = OPT_EXTENDED | OPT_LVT | OPT_LNT | OPT_VERBOSE;
+  vt::lc()->options = OPT_EXTENDED | OPT_LVT | OPT_LNT | OPT_VERBOSE;
   cf = nullptr;
   EXPECT_EQ(readPrefix(data, size, &cf), ERR_NONE)
       << "an attribute decoded under -x made the class fail";
   if (cf == nullptr)
     return rc;
   for (int word : kExtendedListings) {
-    options = word;
-    int code = showClassFile(cf);
+    vt::lc()->options = word;
+    int code = showClassFile(vt::lc(), cf);
     EXPECT_TRUE(code >= ERR_NONE && code < ERR_COUNT) << code;
     if (listed != nullptr && *listed == ERR_NONE)
       *listed = code;
   }
-  freeClassFile(cf);
+  freeClassFile(vt::lc(), cf);
   return rc;
 }
 
@@ -669,7 +669,7 @@ TEST(HardeningNesting, CodeInsideCodeIsReadAtAnyDepth) {
     ClassFile *cf = nullptr;
     ASSERT_EQ(readBytes(file, &cf), ERR_NONE);
     EXPECT_EQ(codeDepth(cf), levels) << "every level is in the model";
-    freeClassFile(cf);
+    freeClassFile(vt::lc(), cf);
     Quiet quiet;
     int listed = ERR_NONE;
     EXPECT_EQ(readAndList(file.data(), file.size(), &listed), ERR_NONE);
@@ -687,7 +687,7 @@ TEST(HardeningNesting, TwoHundredThousandLevelsAreReadWithinBoundedMemory) {
   ClassFile *cf = nullptr;
   ASSERT_EQ(readBytes(file, &cf), ERR_NONE);
   EXPECT_EQ(codeDepth(cf), kLevels);
-  freeClassFile(cf);
+  freeClassFile(vt::lc(), cf);
 
   cfw::TempFile temp(file);
   Measured m = runMeasured(temp.path());

@@ -57,11 +57,11 @@ constexpr uint32_t kGuard = 0xDEADBEEF;
 // bound: the collection must stay inside the room the bound gave it.
 Collected collect(ClassFile *cf, AttributeInfo *code) {
   Collected c;
-  c.bound = scanForLabels(cf, code);
+  c.bound = scanForLabels(vt::lc(), cf, code);
   if (c.bound <= 0)
     return c;
   std::vector<uint32_t> room(static_cast<size_t>(c.bound) + 4, kGuard);
-  int n = insertLabels(cf, code, room.data());
+  int n = insertLabels(vt::lc(), cf, code, room.data());
   for (size_t i = static_cast<size_t>(c.bound); i < room.size(); i++)
     EXPECT_EQ(room[i], kGuard) << "written past the bound at slot " << i;
   EXPECT_GE(n, 1);
@@ -386,7 +386,7 @@ TEST(Labels, FixtureBodiesStayInsideTheBound) {
     FILE *f = std::fopen(vt::fixture(name).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     ClassFile *cf = nullptr;
-    ASSERT_EQ(readClassFile(f, &cf), ERR_NONE);
+    ASSERT_EQ(readClassFile(vt::lc(), f, &cf), ERR_NONE);
     std::fclose(f);
     for (uint16_t i = 0; i < cf->methods_count; i++) {
       const MethodInfo &m = cf->methods[i];
@@ -398,7 +398,7 @@ TEST(Labels, FixtureBodiesStayInsideTheBound) {
       for (size_t k = 1; k < c.table.size(); k++)
         EXPECT_LT(c.table[k - 1], c.table[k]);
     }
-    freeClassFile(cf);
+    freeClassFile(vt::lc(), cf);
   }
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 std::string opConstant(ClassFile *cf, uint16_t index) {
-  return vt::captureStdout([&] { showOpConstant(cf, index); });
+  return vt::captureStdout([&] { showOpConstant(vt::lc(), cf, index); });
 }
 
 uint8_t hi(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
@@ -78,8 +78,9 @@ TEST(Later, ConstantsRenderInTheListingsStyle) {
   ASSERT_TRUE(p.cf->later_kinds);
   for (const Case &c : cases)
     EXPECT_EQ(opConstant(p.cf, c.index), c.expected) << "index " << c.index;
-  EXPECT_EQ(vt::captureStdout(
-                [&] { showBootstrapMethods(p.cf, bootstrapTable(p.cf)); }),
+  EXPECT_EQ(vt::captureStdout([&] {
+              showBootstrapMethods(vt::lc(), p.cf, bootstrapTable(p.cf));
+            }),
             "Bootstrap methods:\n     0 #" + std::to_string(handle) + " " +
                 cases[0].expected +
                 "\n     1 to 1: cut off by the attribute's length");

@@ -218,7 +218,7 @@ std::vector<JavapBody> parseJavap(const std::string &text) {
 }
 
 struct ClassFileDeleter {
-  void operator()(ClassFile *cf) const { freeClassFile(cf); }
+  void operator()(ClassFile *cf) const { freeClassFile(vt::lc(), cf); }
 };
 
 TEST(Opcodes, AgreeWithJavapOnTheFixtures) {
@@ -237,7 +237,7 @@ TEST(Opcodes, AgreeWithJavapOnTheFixtures) {
     FILE *f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     ClassFile *raw = nullptr;
-    int rc = readClassFile(f, &raw);
+    int rc = readClassFile(vt::lc(), f, &raw);
     std::fclose(f);
     ASSERT_EQ(rc, 0);
     std::unique_ptr<ClassFile, ClassFileDeleter> cf(raw);

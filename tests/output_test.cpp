@@ -60,23 +60,30 @@ void checkIntegers(int64_t x) {
   uint32_t u = static_cast<uint32_t>(x);
   int32_t d = static_cast<int32_t>(u);
   unsigned small = u & 0xFFFF;
-  ASSERT_EQ(written([&] { out_u(u); }), format("%u", u)) << x;
-  ASSERT_EQ(written([&] { out_d(d); }), format("%d", d)) << x;
-  ASSERT_EQ(written([&] { out_u5(u); }), format("%5u", u)) << x;
-  ASSERT_EQ(written([&] { out_d5(d); }), format("%5d", d)) << x;
-  ASSERT_EQ(written([&] { out_oct3(u); }), format("%03o", u)) << x;
-  ASSERT_EQ(written([&] { out_oct3(small); }), format("%03o", small)) << x;
-  ASSERT_EQ(written([&] { out_hex4(u); }), format("%04X", u)) << x;
-  ASSERT_EQ(written([&] { out_hex2(u); }), format("%02X", u)) << x;
-  ASSERT_EQ(written([&] { out_hex2(u & 0xFF); }), format("%02X", u & 0xFF))
+  ASSERT_EQ(written([&] { out_u(&vt::lc()->out, u); }), format("%u", u)) << x;
+  ASSERT_EQ(written([&] { out_d(&vt::lc()->out, d); }), format("%d", d)) << x;
+  ASSERT_EQ(written([&] { out_u5(&vt::lc()->out, u); }), format("%5u", u)) << x;
+  ASSERT_EQ(written([&] { out_d5(&vt::lc()->out, d); }), format("%5d", d)) << x;
+  ASSERT_EQ(written([&] { out_oct3(&vt::lc()->out, u); }), format("%03o", u))
       << x;
-  ASSERT_EQ(written([&] { out_i64(x); }),
+  ASSERT_EQ(written([&] { out_oct3(&vt::lc()->out, small); }),
+            format("%03o", small))
+      << x;
+  ASSERT_EQ(written([&] { out_hex4(&vt::lc()->out, u); }), format("%04X", u))
+      << x;
+  ASSERT_EQ(written([&] { out_hex2(&vt::lc()->out, u); }), format("%02X", u))
+      << x;
+  ASSERT_EQ(written([&] { out_hex2(&vt::lc()->out, u & 0xFF); }),
+            format("%02X", u & 0xFF))
+      << x;
+  ASSERT_EQ(written([&] { out_i64(&vt::lc()->out, x); }),
             format("%lld", static_cast<long long>(x)))
       << x;
 }
 
 void checkDouble(double v) {
-  ASSERT_EQ(written([&] { out_f(v); }), format("%f", v)) << std::hexfloat << v;
+  ASSERT_EQ(written([&] { out_f(&vt::lc()->out, v); }), format("%f", v))
+      << std::hexfloat << v;
 }
 
 TEST(Output, IntegerWritersAtTheEdges) {
@@ -172,11 +179,12 @@ TEST(Output, TextLargerThanTheBufferKeepsItsOrder) {
   for (size_t i = 0; i < big.size(); i += 97)
     big[i] = static_cast<char>('a' + i % 26);
   std::string text = vt::captureStdout([&] {
-    out_str("head ");
-    out_bytes(big.data(), big.size());
-    out_char('|');
+    out_str(&vt::lc()->out, "head ");
+    out_bytes(&vt::lc()->out, big.data(), big.size());
+    out_char(&vt::lc()->out, '|');
     for (int i = 0; i < 40000; i++)
-      out_u5(static_cast<uint32_t>(i)); // fills the buffer several times
+      out_u5(&vt::lc()->out,
+             static_cast<uint32_t>(i)); // fills the buffer several times
   });
   std::string expected = "head " + big + "|";
   for (int i = 0; i < 40000; i++)

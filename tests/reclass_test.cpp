@@ -39,7 +39,7 @@ using cfw::ClassWriter;
 using cfw::FilePtr;
 
 struct ModelDeleter {
-  void operator()(ClassFile *cf) const { freeClassFile(cf); }
+  void operator()(ClassFile *cf) const { freeClassFile(vt::lc(), cf); }
 };
 using Model = std::unique_ptr<ClassFile, ModelDeleter>;
 
@@ -51,7 +51,7 @@ struct Result {
 Result readFrom(const Bytes &data, bool pipe = false) {
   FilePtr f = pipe ? cfw::openPipe(data) : cfw::openBytes(data);
   ClassFile *cf = nullptr;
-  int rc = readClassFile(f.get(), &cf);
+  int rc = readClassFile(vt::lc(), f.get(), &cf);
   return {rc, Model(rc == ERR_NONE ? cf : nullptr)};
 }
 
@@ -91,10 +91,10 @@ std::string text(const ConstantPoolEntry &e) {
 // Runs body with errfile sent to a temporary file; returns what it got.
 std::string captureErrfile(const std::function<void()> &body) {
   FILE *tmp = std::tmpfile();
-  FILE *saved = errfile;
-  errfile = tmp;
+  FILE *saved = vt::lc()->out.diag_file;
+  vt::lc()->out.diag_file = tmp;
   body();
-  errfile = saved;
+  vt::lc()->out.diag_file = saved;
   std::fflush(tmp);
   std::rewind(tmp);
   std::string out;
@@ -1236,7 +1236,7 @@ TEST(ReadAttribute, HugeCodeLengthDoesNotAllocateIt) {
     setrlimit(RLIMIT_AS, &limit);
     FilePtr f = cfw::openBytes(data);
     ClassFile *cf = nullptr;
-    int rc = readClassFile(f.get(), &cf);
+    int rc = readClassFile(vt::lc(), f.get(), &cf);
     _exit(rc);
   }
   int wstatus = 0;
@@ -1336,7 +1336,7 @@ TEST(ReadClassFile, ExtraTrailingBytesAreIgnored) {
     cfw::append(data, {0xDE, 0xAD, 0xBE, 0xEF, 0x00});
     FilePtr f = pipe ? cfw::openPipe(data) : cfw::openBytes(data);
     ClassFile *cf = nullptr;
-    ASSERT_EQ(readClassFile(f.get(), &cf), ERR_NONE);
+    ASSERT_EQ(readClassFile(vt::lc(), f.get(), &cf), ERR_NONE);
     Model model(cf);
     EXPECT_EQ(cf->attributes[0]->sourcefile_index, 1);
   }
@@ -1348,57 +1348,57 @@ TEST(ReadClassData, FromMemory) {
   w.attributes.push_back(w.sourceFile(1));
   const Bytes data = w.bytes();
   ClassFile *cf = nullptr;
-  ASSERT_EQ(readClassData(data.data(), data.size(), &cf), ERR_NONE);
+  ASSERT_EQ(readClassData(vt::lc(), data.data(), data.size(), &cf), ERR_NONE);
   Model model(cf);
   EXPECT_EQ(cf->attributes[0]->sourcefile_index, 1);
   for (size_t len = 0; len < data.size(); len++) {
     ClassFile *none = reinterpret_cast<ClassFile *>(1);
-    int rc = readClassData(data.data(), len, &none);
+    int rc = readClassData(vt::lc(), data.data(), len, &none);
     EXPECT_EQ(rc, readCode(Bytes(data.begin(), data.begin() + long(len))));
     EXPECT_EQ(none, nullptr);
   }
   ClassFile *none = nullptr;
-  EXPECT_EQ(readClassData(nullptr, 0, &none), ERR_EOF);
+  EXPECT_EQ(readClassData(vt::lc(), nullptr, 0, &none), ERR_EOF);
 }
 
 TEST(ReadClassFile, StatusHoldsTheLastStepsResult) {
-  status = -1;
+  vt::lc()->status = -1;
   Bytes badMagic = {0xCA, 0xFE, 0xBA, 0xBF, 0, 0};
   EXPECT_EQ(readCode(badMagic), ERR_NOT_CLASS);
-  EXPECT_EQ(status, ERR_NONE) << "a check's own code is not stored";
-  status = -1;
+  EXPECT_EQ(vt::lc()->status, ERR_NONE) << "a check's own code is not stored";
+  vt::lc()->status = -1;
   EXPECT_EQ(readCode(rawClass(0, {})), ERR_CP_COUNT_ZERO);
-  EXPECT_EQ(status, ERR_NONE);
-  status = -1;
+  EXPECT_EQ(vt::lc()->status, ERR_NONE);
+  vt::lc()->status = -1;
   EXPECT_EQ(readCode({0xCA, 0xFE}), ERR_EOF);
-  EXPECT_EQ(status, ERR_EOF) << "a stream reader's code is stored";
+  EXPECT_EQ(vt::lc()->status, ERR_EOF) << "a stream reader's code is stored";
   ClassWriter w = base();
-  status = -1;
+  vt::lc()->status = -1;
   EXPECT_EQ(readCode(w.bytes()), ERR_NONE);
-  EXPECT_EQ(status, ERR_NONE);
+  EXPECT_EQ(vt::lc()->status, ERR_NONE);
 }
 
 // ---------------------------------------------------------------------------
 // Release.
 
 TEST(FreeClassFile, NullAndPartlyBuiltModels) {
-  freeClassFile(nullptr);
+  freeClassFile(vt::lc(), nullptr);
 
   // Counts set, arrays absent: nothing to walk.
-  ClassFile *cf = newClassFile(0);
+  ClassFile *cf = newClassFile(vt::lc(), 0);
   ASSERT_NE(cf, nullptr);
   EXPECT_EQ(cf->constant_pool, nullptr);
   EXPECT_EQ(cf->constant_pool_count, 0);
   cf->constant_pool_count = 10;
   cf->methods_count = 5;
   cf->attributes_count = 6;
-  freeClassFile(cf);
+  freeClassFile(vt::lc(), cf);
   // The next model starts zero-filled again.
-  cf = newClassFile(100);
+  cf = newClassFile(vt::lc(), 100);
   ASSERT_NE(cf, nullptr);
   EXPECT_EQ(cf->constant_pool_count, 0);
   EXPECT_EQ(cf->methods_count, 0);
-  freeClassFile(cf);
+  freeClassFile(vt::lc(), cf);
 }
 
 // readAttribute leaves a partly filled record in the slot on failure, which
@@ -1423,7 +1423,7 @@ TEST(FreeClassFile, PartlyFilledAttributeRecord) {
   cfw::append(attribute, body);
   Cursor c = {attribute.data(), attribute.data() + attribute.size()};
   AttributeInfo *slot = nullptr;
-  EXPECT_EQ(readAttribute(&c, r.model.get(), &slot), ERR_EOF);
+  EXPECT_EQ(readAttribute(vt::lc(), &c, r.model.get(), &slot), ERR_EOF);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->code_length, 2u);
   ASSERT_NE(slot->attributes, nullptr);
@@ -1434,7 +1434,7 @@ TEST(FreeClassFile, PartlyFilledAttributeRecord) {
   const uint8_t one[] = {0x00};
   Cursor empty = {one, one + 1};
   AttributeInfo *none = nullptr;
-  EXPECT_EQ(readAttribute(&empty, r.model.get(), &none), ERR_EOF);
+  EXPECT_EQ(readAttribute(vt::lc(), &empty, r.model.get(), &none), ERR_EOF);
   EXPECT_EQ(none, nullptr);
 }
 

@@ -24,13 +24,13 @@ struct Model {
   ClassFile *cf = nullptr;
   explicit Model(const ClassWriter &w) {
     cfw::FilePtr f = cfw::openBytes(w.bytes());
-    int rc = readClassFile(f.get(), &cf);
+    int rc = readClassFile(vt::lc(), f.get(), &cf);
     if (rc != ERR_NONE) {
       ADD_FAILURE() << "readClassFile: " << err_string[rc];
       cf = nullptr;
     }
   }
-  ~Model() { freeClassFile(cf); }
+  ~Model() { freeClassFile(vt::lc(), cf); }
   Model(const Model &) = delete;
   Model &operator=(const Model &) = delete;
 };
@@ -51,7 +51,7 @@ std::string listCode(ClassWriter w, const Bytes &code) {
   if (model.cf == nullptr)
     return "<unreadable>";
   AttributeInfo *c = codeOf(model.cf, uint16_t(model.cf->methods_count - 1));
-  return vt::captureStdout([&] { showCode(model.cf, c); });
+  return vt::captureStdout([&] { showCode(vt::lc(), model.cf, c); });
 }
 std::string listCode(const Bytes &code) {
   return listCode(ClassWriter{}, code);
@@ -63,11 +63,11 @@ std::string listClass(const ClassWriter &w, int opts = OPT_LVT | OPT_LNT) {
   if (model.cf == nullptr)
     return "<unreadable>";
   vt::OptionsGuard guard(opts);
-  return vt::captureStdout([&] { showClassFile_default(model.cf); });
+  return vt::captureStdout([&] { showClassFile_default(vt::lc(), model.cf); });
 }
 
 std::string banner() {
-  return vt::captureStdout([] { print_info(stdout); });
+  return vt::captureStdout([] { print_info(vt::lc(), stdout); });
 }
 
 Bytes be2(uint16_t v) { return {uint8_t(v >> 8), uint8_t(v)}; }
@@ -450,8 +450,8 @@ TEST(ShowOpConstant, ShowsAnUnknownTagByNumber) {
   model.cf->constant_pool[a].tag = 2;
   model.cf->constant_pool[b].tag = 13;
   EXPECT_EQ(vt::captureStdout([&] {
-              showOpConstant(model.cf, a);
-              showOpConstant(model.cf, b);
+              showOpConstant(vt::lc(), model.cf, a);
+              showOpConstant(vt::lc(), model.cf, b);
             }),
             "<Unknown tag: 2><Unknown tag: 13>");
 }
@@ -720,8 +720,9 @@ TEST(Shattrib, ListsEveryDebugTableThatIsSwitchedOn) {
            {0, head},
        }) {
     vt::OptionsGuard guard(k.opts);
-    EXPECT_EQ(vt::captureStdout([&] { showAttributeCode(model.cf, c); }),
-              k.expected)
+    EXPECT_EQ(
+        vt::captureStdout([&] { showAttributeCode(vt::lc(), model.cf, c); }),
+        k.expected)
         << "options " << k.opts;
   }
 }
@@ -758,15 +759,15 @@ TEST(DefaultListing, WritesOneProgressDotPerMethodUnderVerbose) {
   vt::OptionsGuard guard(OPT_LVT | OPT_LNT | OPT_VERBOSE);
   FILE *log = tmpfile();
   ASSERT_NE(log, nullptr);
-  errfile = log;
+  vt::lc()->out.diag_file = log;
   std::string loud =
-      vt::captureStdout([&] { showClassFile_default(model.cf); });
+      vt::captureStdout([&] { showClassFile_default(vt::lc(), model.cf); });
   fflush(log);
   rewind(log);
   char text[16] = {};
   size_t n = fread(text, 1, sizeof text - 1, log);
   fclose(log);
-  errfile = stderr;
+  vt::lc()->out.diag_file = stderr;
   EXPECT_EQ(std::string(text, n), "...");
   EXPECT_EQ(loud, quiet);
 }

@@ -62,17 +62,18 @@ private:
 
 std::string noArgs(const std::string &descriptor) {
   TextPool pool({descriptor});
-  return vt::captureStdout([&] { showDescriptorNoArgs(pool.cf(), 1); });
+  return vt::captureStdout(
+      [&] { showDescriptorNoArgs(vt::lc(), pool.cf(), 1); });
 }
 
 std::string args(const std::string &descriptor) {
   TextPool pool({descriptor});
-  return vt::captureStdout([&] { showDescriptorArgs(pool.cf(), 1); });
+  return vt::captureStdout([&] { showDescriptorArgs(vt::lc(), pool.cf(), 1); });
 }
 
 std::string utf8(const std::string &text, uint16_t sourceForm) {
   ExactText t(text);
-  return vt::captureStdout([&] { showUtf8(t.get(), sourceForm); });
+  return vt::captureStdout([&] { showUtf8(vt::lc(), t.get(), sourceForm); });
 }
 
 struct TextCase {
@@ -110,7 +111,8 @@ TEST(ShclassRender, AccessFlagsWriteTheTenWordsInOrder) {
                "transient native abstract "},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(vt::captureStdout([&] { showAccessFlags(c.first); }), c.second)
+    EXPECT_EQ(vt::captureStdout([&] { showAccessFlags(vt::lc(), c.first); }),
+              c.second)
         << "flags 0x" << std::hex << c.first;
   }
 }
@@ -205,12 +207,17 @@ TEST(ShclassRender, DescriptorOfABadIndexWritesNothing) {
   const std::vector<uint16_t> bad = {0, pool.integerIndex(),
                                      cf->constant_pool_count, 0xFFFF};
   for (uint16_t index : bad) {
-    EXPECT_EQ(vt::captureStdout([&] { showDescriptorNoArgs(cf, index); }), "")
+    EXPECT_EQ(
+        vt::captureStdout([&] { showDescriptorNoArgs(vt::lc(), cf, index); }),
+        "")
         << "index " << index;
-    EXPECT_EQ(vt::captureStdout([&] { showDescriptorArgs(cf, index); }), "")
+    EXPECT_EQ(
+        vt::captureStdout([&] { showDescriptorArgs(vt::lc(), cf, index); }), "")
         << "index " << index;
   }
-  EXPECT_EQ(vt::captureStdout([] { showDescriptorNoArgs(nullptr, 1); }), "");
+  EXPECT_EQ(
+      vt::captureStdout([] { showDescriptorNoArgs(vt::lc(), nullptr, 1); }),
+      "");
 }
 
 TEST(ShclassRender, FieldTypeReturnsItsLastCharacter) {
@@ -232,8 +239,9 @@ TEST(ShclassRender, FieldTypeReturnsItsLastCharacter) {
   for (const Case &c : cases) {
     ExactText t(c.text);
     const char *last = nullptr;
-    EXPECT_EQ(vt::captureStdout([&] { last = showFieldType(t.get()); }),
-              c.written)
+    EXPECT_EQ(
+        vt::captureStdout([&] { last = showFieldType(vt::lc(), t.get()); }),
+        c.written)
         << "type " << c.text;
     EXPECT_EQ(last - t.get(), static_cast<ptrdiff_t>(c.last))
         << "type " << c.text;
@@ -403,9 +411,9 @@ TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
   };
   for (const Case &c : cases) {
     ExactText t(c.text);
-    EXPECT_EQ(
-        vt::captureStdout([&] { _showUtf8(t.get(), c.count, c.sourceForm); }),
-        c.expected)
+    EXPECT_EQ(vt::captureStdout(
+                  [&] { _showUtf8(vt::lc(), t.get(), c.count, c.sourceForm); }),
+              c.expected)
         << "text " << c.text << " count " << c.count;
   }
 }

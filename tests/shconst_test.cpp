@@ -16,7 +16,7 @@
 namespace {
 
 struct ClassFileDeleter {
-  void operator()(ClassFile *cf) const { freeClassFile(cf); }
+  void operator()(ClassFile *cf) const { freeClassFile(vt::lc(), cf); }
 };
 using Model = std::unique_ptr<ClassFile, ClassFileDeleter>;
 
@@ -24,15 +24,15 @@ using Model = std::unique_ptr<ClassFile, ClassFileDeleter>;
 Model parse(const cfw::ClassWriter &w) {
   cfw::FilePtr f = cfw::openBytes(w.bytes());
   ClassFile *cf = nullptr;
-  int rc = readClassFile(f.get(), &cf);
+  int rc = readClassFile(vt::lc(), f.get(), &cf);
   EXPECT_EQ(rc, 0) << "the test's class file does not parse";
   return Model(cf);
 }
 
-using Renderer = void (*)(ClassFile *, uint16_t);
+using Renderer = void (*)(Listing *, ClassFile *, uint16_t);
 
 std::string render(Renderer fn, const Model &cf, uint16_t index) {
-  return vt::captureStdout([&] { fn(cf.get(), index); });
+  return vt::captureStdout([&] { fn(vt::lc(), cf.get(), index); });
 }
 
 std::string show(const Model &cf, uint16_t index) {
@@ -159,10 +159,12 @@ TEST(Shconst, Utf8EntriesAreWrittenAsStored) {
   Model cf = parse(w);
   // Through showConstant: no quotes, no display form.
   EXPECT_EQ(show(cf, name), "java/lang/It\\'s");
-  EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), name, 0); }),
-            "java/lang/It\\'s");
-  EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), name, 1); }),
-            "It\\'s");
+  EXPECT_EQ(
+      vt::captureStdout([&] { showConstantUtf8(vt::lc(), cf.get(), name, 0); }),
+      "java/lang/It\\'s");
+  EXPECT_EQ(
+      vt::captureStdout([&] { showConstantUtf8(vt::lc(), cf.get(), name, 1); }),
+      "It\\'s");
 }
 
 TEST(Shconst, IntegerAndLongValues) {
@@ -253,11 +255,12 @@ TEST(Shconst, EmptySlotsAndIndexesOutsideThePoolWriteNothing) {
     for (size_t r = 0; r < renderers.size(); r++)
       EXPECT_EQ(render(renderers[r], cf, index), "")
           << "index " << index << " renderer " << r;
-    EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), index, 1); }),
+    EXPECT_EQ(vt::captureStdout(
+                  [&] { showConstantUtf8(vt::lc(), cf.get(), index, 1); }),
               "")
         << "index " << index;
   }
-  EXPECT_EQ(vt::captureStdout([] { showConstant(nullptr, 1); }), "");
+  EXPECT_EQ(vt::captureStdout([] { showConstant(vt::lc(), nullptr, 1); }), "");
 }
 
 // A renderer given an entry of another kind writes nothing.
@@ -307,7 +310,8 @@ TEST(Shconst, RendererOfTheWrongKindWritesNothing) {
   EXPECT_EQ(show(cf, field), "A.f:int");
   EXPECT_EQ(show(cf, method), "A.m():void");
   EXPECT_EQ(show(cf, imethod), "A.i():void");
-  EXPECT_EQ(vt::captureStdout([&] { showConstantUtf8(cf.get(), integer, 0); }),
+  EXPECT_EQ(vt::captureStdout(
+                [&] { showConstantUtf8(vt::lc(), cf.get(), integer, 0); }),
             "");
 }
 

@@ -47,7 +47,7 @@ std::string listing(const ClassWriter &w, bool extended) {
   vt::Parsed p(w);
   if (p.cf == nullptr)
     return "<unreadable>";
-  return vt::captureStdout([&] { showClassFile_jasmin(p.cf); });
+  return vt::captureStdout([&] { showClassFile_jasmin(vt::lc(), p.cf); });
 }
 
 // A class whose every carried kind stands at every place it may, with the

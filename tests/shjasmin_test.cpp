@@ -48,8 +48,8 @@ std::string body(const ClassWriter &w, int opts = OPT_LVT | OPT_LNT) {
   if (p.cf == nullptr)
     return "<unreadable>";
   int rc = -1;
-  std::string out =
-      vt::captureStdout([&] { rc = showCode_jasmin(p.cf, p.code()); });
+  std::string out = vt::captureStdout(
+      [&] { rc = showCode_jasmin(vt::lc(), p.cf, p.code()); });
   EXPECT_EQ(rc, ERR_NONE);
   return out;
 }
@@ -74,12 +74,12 @@ TEST(JasminCode, WorkedExamples) {
     addBody(w, kExample, {}, {w.lineNumberTable({{0, 5}, {8, 7}})});
     vt::OptionsGuard guard(OPT_LNT | FORMAT_JASMIN);
     Parsed p(w);
-    status = -1;
+    vt::lc()->status = -1;
     int rc = -1;
     std::string out = vt::captureStdout(
-        [&] { rc = showAttributeCode_jasmin(p.cf, p.code()); });
+        [&] { rc = showAttributeCode_jasmin(vt::lc(), p.cf, p.code()); });
     EXPECT_EQ(rc, ERR_NONE);
-    EXPECT_EQ(status, ERR_NONE);
+    EXPECT_EQ(vt::lc()->status, ERR_NONE);
     EXPECT_EQ(out, "    .limit stack 2\n"
                    "    .limit locals 2\n"
                    ".line 5\n"
@@ -100,8 +100,8 @@ TEST(JasminCode, WorkedExamples) {
             {w.lineNumberTable({{0, 5}, {8, 7}})});
     vt::OptionsGuard guard(OPT_LNT | FORMAT_JASMIN);
     Parsed p(w);
-    std::string out =
-        vt::captureStdout([&] { showAttributeCode_jasmin(p.cf, p.code()); });
+    std::string out = vt::captureStdout(
+        [&] { showAttributeCode_jasmin(vt::lc(), p.cf, p.code()); });
     EXPECT_EQ(out,
               "    .limit stack 2\n"
               "    .limit locals 2\n"
@@ -215,15 +215,17 @@ TEST(JasminCode, FixtureCatchLinesFollowTheExceptionTable) {
       AttributeInfo *code = p.code(i);
       if (code == nullptr)
         continue;
-      std::string out = vt::captureStdout([&] { showCode_jasmin(p.cf, code); });
+      std::string out =
+          vt::captureStdout([&] { showCode_jasmin(vt::lc(), p.cf, code); });
       std::vector<std::string> catches;
       std::istringstream lines(out);
       for (std::string line; std::getline(lines, line);)
         if (line.rfind(".catch ", 0) == 0)
           catches.push_back(line);
 
-      std::vector<uint32_t> table(size_t(scanForLabels(p.cf, code)) + 1);
-      int n = insertLabels(p.cf, code, table.data());
+      std::vector<uint32_t> table(size_t(scanForLabels(vt::lc(), p.cf, code)) +
+                                  1);
+      int n = insertLabels(vt::lc(), p.cf, code, table.data());
       auto label = [&](uint32_t offset) {
         return "Label" + std::to_string(getLabel(table.data(), n, offset));
       };
@@ -656,7 +658,7 @@ TEST(JasminCode, MalformedInstructionEndsTheBody) {
 // --- The class listing ------------------------------------------------------
 
 std::string header() {
-  return vt::captureStdout([] { print_info_jasmin(stdout); });
+  return vt::captureStdout([] { print_info_jasmin(vt::lc(), stdout); });
 }
 
 // What showClassFile_jasmin writes after the comment header.
@@ -665,9 +667,10 @@ std::string listing(const ClassWriter &w, int opts = OPT_LVT | OPT_LNT) {
   Parsed p(w);
   if (p.cf == nullptr)
     return "<unreadable>";
-  status = -1;
+  vt::lc()->status = -1;
   int rc = -1;
-  std::string out = vt::captureStdout([&] { rc = showClassFile_jasmin(p.cf); });
+  std::string out =
+      vt::captureStdout([&] { rc = showClassFile_jasmin(vt::lc(), p.cf); });
   EXPECT_EQ(rc, ERR_NONE);
   std::string head = header();
   EXPECT_EQ(out.substr(0, head.size()), head);
@@ -728,7 +731,7 @@ TEST(JasminClass, HelloWorkedExample) {
                         "    .limit locals 1\n"
                         "    return\n"
                         ".end method\n");
-  EXPECT_EQ(status, ERR_NONE);
+  EXPECT_EQ(vt::lc()->status, ERR_NONE);
 }
 
 // The class directives and the blank lines between the sections, for
@@ -960,8 +963,8 @@ TEST(JasminClass, VerboseWritesOneDotPerMethod) {
   ASSERT_NE(log, nullptr);
   std::string loud;
   {
-    vt::OptionsGuard guard(options);
-    errfile = log;
+    vt::OptionsGuard guard(vt::lc()->options);
+    vt::lc()->out.diag_file = log;
     loud = listing(w, OPT_LVT | OPT_LNT | OPT_VERBOSE);
   }
   std::rewind(log);

@@ -23,25 +23,37 @@
 
 namespace vt {
 
+// The context the in-process tests list through: standard output, with
+// diagnostics on standard error.
+inline Listing *lc() {
+  static Listing *const context = [] {
+    Listing *l = new Listing;
+    if (!listingOpen(l, 0, STDOUT_FILENO, stderr))
+      abort();
+    return l;
+  }();
+  return context;
+}
+
 // Runs body with the listing text collected in memory and returns
 // everything it wrote.
 inline std::string captureStdout(const std::function<void()> &body) {
   std::string text;
-  out_to_memory(&text);
+  out_to_memory(&lc()->out, &text);
   body();
-  out_to_memory(nullptr);
+  out_to_memory(&lc()->out, nullptr);
   return text;
 }
 
 // Sets the option word for the lifetime of the guard (tests change it,
-// the listings read it).
+// the listings read it), and restores where diagnostics go.
 struct OptionsGuard {
-  int saved = options;
-  FILE *savedErr = errfile;
-  explicit OptionsGuard(int value) { options = value; }
+  int saved = lc()->options;
+  FILE *savedErr = lc()->out.diag_file;
+  explicit OptionsGuard(int value) { lc()->options = value; }
   ~OptionsGuard() {
-    options = saved;
-    errfile = savedErr;
+    lc()->options = saved;
+    lc()->out.diag_file = savedErr;
   }
 };
 
@@ -135,7 +147,7 @@ struct Parsed {
   ClassFile *cf = nullptr;
   explicit Parsed(const cfw::ClassWriter &w) {
     cfw::FilePtr f = cfw::openBytes(w.bytes());
-    int rc = readClassFile(f.get(), &cf);
+    int rc = readClassFile(vt::lc(), f.get(), &cf);
     if (rc != ERR_NONE)
       ADD_FAILURE() << "readClassFile: " << rc;
   }
@@ -145,14 +157,14 @@ struct Parsed {
       ADD_FAILURE() << "cannot open " << path;
       return;
     }
-    int rc = readClassFile(f, &cf);
+    int rc = readClassFile(vt::lc(), f, &cf);
     std::fclose(f);
     if (rc != ERR_NONE)
       ADD_FAILURE() << "readClassFile: " << rc;
   }
   ~Parsed() {
     if (cf != nullptr)
-      freeClassFile(cf);
+      freeClassFile(vt::lc(), cf);
   }
   Parsed(const Parsed &) = delete;
   Parsed &operator=(const Parsed &) = delete;

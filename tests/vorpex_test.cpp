@@ -175,7 +175,7 @@ std::string usageText() {
          "\n"
          "Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
          "[-o <format>]\n"
-         "              [-d <dir>] [-]|[classfile...]\n"
+         "              [-d <dir>] [-j <n>] [-]|[classfile...]\n"
          "  Output is to stdout.\n"
          "  Vorpex -h for more detailed help.\n";
 }
@@ -194,6 +194,8 @@ const char *const kHelpLines[] = {
     "        -f              Fields only, don't display method bodies\n",
     "                          (ignored for jasmin output)\n",
     "        -h              This help screen\n",
+    "        -j <n>          List with <n> workers, 1 to 64 (default: the\n",
+    "                          cores, at most 16); the output is the same\n",
     "        -n <info>       Don't output debugging info,\n",
     "                        where <info> can be one of:\n",
     "                            * lvt - local variable table\n",

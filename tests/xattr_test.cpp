@@ -61,7 +61,8 @@ struct Fixture {
     if (p.cf == nullptr)
       return {"", -1};
     int rc = ERR_NONE;
-    std::string listing = vt::captureStdout([&] { rc = showClassFile(p.cf); });
+    std::string listing =
+        vt::captureStdout([&] { rc = showClassFile(vt::lc(), p.cf); });
     return {listing, rc};
   }
 };
@@ -583,9 +584,9 @@ TEST(Extended, RenderersStartEveryLineWithThePrefix) {
   vt::Parsed p(f.w);
   ASSERT_NE(p.cf, nullptr);
   std::string text = vt::captureStdout([&] {
-    showConstantPool(p.cf, "; ");
-    showExtendedAttributes(p.cf, p.cf->attributes, p.cf->attributes_count,
-                           PLACE_CLASS, "; ");
+    showConstantPool(vt::lc(), p.cf, "; ");
+    showExtendedAttributes(vt::lc(), p.cf, p.cf->attributes,
+                           p.cf->attributes_count, PLACE_CLASS, "; ");
   });
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
