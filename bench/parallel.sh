@@ -140,9 +140,11 @@ now() { local t=${EPOCHREALTIME/[.,]/}; echo "$t"; } # microseconds
 # wall time in microseconds, its CPU time in milliseconds and its status.
 measure() {
   local t0 t1 rc=0 cpu TIMEFORMAT='%3U %3S'
-  t0=$(now)
+  # The clock is read in place: a command substitution would add a fork to
+  # the time, which counts for a command of a few milliseconds.
+  t0=${EPOCHREALTIME/[.,]/}
   { time "$@" >/dev/null 2>&1; } 2>"$work/time" || rc=$?
-  t1=$(now)
+  t1=${EPOCHREALTIME/[.,]/}
   cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 + 0.5 }' "$work/time")
   echo "$((t1 - t0)) $cpu $rc"
 }
