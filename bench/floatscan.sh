@@ -8,9 +8,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/floatscan"
 mkdir -p "$out"
-src=(bench/floatscan.cpp src/floattext.cpp src/output.cpp src/vorpex.cpp)
+src=(bench/floatscan.cpp src/floattext.cpp src/output.cpp)
 if [ ! -x "$out/floatscan" ] || [ -n "$(cd "$top" && find "${src[@]}" src/vorpex.h -newer "$out/floatscan")" ]; then
-  (cd "$top" && "${CXX:-c++}" -std=c++17 -O2 -pthread -Isrc -DVORPEX_NO_MAIN \
+  (cd "$top" && "${CXX:-c++}" -std=c++17 -O2 -pthread -Isrc \
     -o "$out/floatscan" "${src[@]}")
 fi
 exec "$out/floatscan" -o "$out/added.txt" "$@"

@@ -67,7 +67,7 @@ count() { # options... -- classes...
   while [ "$1" != "--" ]; do opts+=("$1"); shift; done
   shift
   (cd "$fixtures" && valgrind --tool=callgrind --toggle-collect=main \
-    --callgrind-out-file="$work/out" "$vorpex" "${opts[@]}" "$@" \
+    --callgrind-out-file="$work/out" "$vorpex" -j 1 "${opts[@]}" "$@" \
     >/dev/null 2>"$work/log") || { cat "$work/log"; return 1; }
   awk '/^(summary|totals):/ { print $2; exit }' "$work/out"
 }

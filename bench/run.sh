@@ -175,8 +175,8 @@ timed() { # runs command... [-- files]
 : >"$bdir/times"
 
 note "corpus: $nfiles classes, $in_bytes bytes; $runs runs per command"
-out_default=$(over "$vorpex" 2>"$bdir/stderr.default" | wc -c)
-out_jasmin=$(over "$vorpex" -o jasmin 2>"$bdir/stderr.jasmin" | wc -c)
+out_default=$(over "$vorpex" -j 1 2>"$bdir/stderr.default" | wc -c)
+out_jasmin=$(over "$vorpex" -j 1 -o jasmin 2>"$bdir/stderr.jasmin" | wc -c)
 for mode in default jasmin; do
   if [ -s "$bdir/stderr.$mode" ]; then
     note "warning: the $mode listing of the corpus writes diagnostics (first lines below; all in $bdir/stderr.$mode)"
@@ -185,8 +185,8 @@ for mode in default jasmin; do
 done
 
 note "timing vorpex"
-t_default=$(timed "$runs" "$vorpex")
-t_jasmin=$(timed "$runs" "$vorpex" -o jasmin)
+t_default=$(timed "$runs" "$vorpex" -j 1)
+t_jasmin=$(timed "$runs" "$vorpex" -j 1 -o jasmin)
 note "timing the I/O floor"
 if [ "$split" -eq 0 ]; then
   t_floor_default=$(timed "$runs" "$floor" "$out_default")
@@ -267,13 +267,13 @@ if [ "$do_archives" -eq 1 ]; then
     jar_bytes=$(cat -- "${jars[@]}" | wc -c)
     u_bytes=$(cd "$unpacked" && printf '%s\0' "${ufiles[@]}" | xargs -0 cat -- | wc -c)
     read -r n_inflated b_inflated < <("$inflate" "${jars[@]}" 2>/dev/null)
-    uover() { (cd "$unpacked" && printf '%s\0' "${ufiles[@]}" | xargs -0 -s "$xargs_size" "$vorpex" "$@"); }
+    uover() { (cd "$unpacked" && printf '%s\0' "${ufiles[@]}" | xargs -0 -s "$xargs_size" "$vorpex" -j 1 "$@"); }
     uprocs=$(cd "$unpacked" && printf '%s\0' "${ufiles[@]}" | xargs -0 -s "$xargs_size" sh -c 'echo' "$vorpex" | wc -l)
     note "timing the archive route: ${#jars[@]} jars, ${#ufiles[@]} class entries"
-    t_jars=$(timed "$runs" "$vorpex" -- "${jars[@]}")
+    t_jars=$(timed "$runs" "$vorpex" -j 1 -- "${jars[@]}")
     t_unpacked=$(timed "$runs" uover --)
     t_inflate=$(timed "$runs" "$inflate" -- "${jars[@]}")
-    t_jars_j=$(timed "$runs" "$vorpex" -o jasmin -- "${jars[@]}")
+    t_jars_j=$(timed "$runs" "$vorpex" -j 1 -o jasmin -- "${jars[@]}")
     t_unpacked_j=$(timed "$runs" uover -o jasmin --)
     verdict() { # archive, unpacked
       awk -v a="$1" -v u="$2" -v z="$t_inflate" \
@@ -308,12 +308,12 @@ if [ -x /usr/bin/time ]; then
   # The corpus listed twice has twice the files and the same largest class.
   twice=("${files[@]}" "${files[@]}")
   largest=$(stat -c '%s %n' -- "${files[@]}" | sort -n | tail -n 1 | cut -d' ' -f2)
-  m_default=$(rss "$vorpex")
-  m_default_twice=$(rss "$vorpex" -- "${twice[@]}")
-  m_default_big=$(rss "$vorpex" -- "$largest")
-  m_jasmin=$(rss "$vorpex" -o jasmin)
-  m_jasmin_twice=$(rss "$vorpex" -o jasmin -- "${twice[@]}")
-  m_jasmin_big=$(rss "$vorpex" -o jasmin -- "$largest")
+  m_default=$(rss "$vorpex" -j 1)
+  m_default_twice=$(rss "$vorpex" -j 1 -- "${twice[@]}")
+  m_default_big=$(rss "$vorpex" -j 1 -- "$largest")
+  m_jasmin=$(rss "$vorpex" -j 1 -o jasmin)
+  m_jasmin_twice=$(rss "$vorpex" -j 1 -o jasmin -- "${twice[@]}")
+  m_jasmin_big=$(rss "$vorpex" -j 1 -o jasmin -- "$largest")
   mem_line="peak RSS (KiB), corpus / corpus twice over / largest class alone ($largest, $(stat -c %s "$largest") bytes): default $m_default / $m_default_twice / $m_default_big, jasmin $m_jasmin / $m_jasmin_twice / $m_jasmin_big"
 fi
 
@@ -331,7 +331,7 @@ if [ "$do_callgrind" -eq 1 ]; then
       shift
       rm -f "$bdir/callgrind.$name".*
       over valgrind --tool=callgrind --callgrind-out-file="$bdir/callgrind.$name.%p.out" \
-        "$vorpex" "$@" -- "${cg_files[@]}" >/dev/null 2>"$bdir/callgrind.$name.log" || true
+        "$vorpex" -j 1 "$@" -- "${cg_files[@]}" >/dev/null 2>"$bdir/callgrind.$name.log" || true
       awk '/^(summary|totals):/ { s += $2; nextfile } END { printf "%.0f\n", s }' "$bdir/callgrind.$name".*.out
     }
     note "counting instructions with callgrind on ${#cg_files[@]} classes"
@@ -348,7 +348,7 @@ heap_line="peak heap: not measured (valgrind not found, or -g)"
 if [ "$do_callgrind" -eq 1 ] && command -v valgrind >/dev/null; then
   heap() { # options... [-- files]: the largest heap in use at any moment
     rm -f "$bdir"/massif.*.out
-    over valgrind --tool=massif --massif-out-file="$bdir/massif.%p.out" "$vorpex" "$@" \
+    over valgrind --tool=massif --massif-out-file="$bdir/massif.%p.out" "$vorpex" -j 1 "$@" \
       >/dev/null 2>&1 || true
     awk -F= '/^mem_heap_B=/ && $2 > m { m = $2 } END { print m + 0 }' "$bdir"/massif.*.out
   }

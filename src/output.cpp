@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -22,7 +23,17 @@ void out_write(Output *o, const char *text, size_t n) {
   if (o->error != 0)
     return;
   if (o->memory != nullptr) {
-    o->memory->append(text, n);
+    if (o->memory_limit != 0 && n > o->memory_limit - o->memory->size()) {
+      o->overflow = true;
+      o->error = ENOBUFS;
+      return;
+    }
+    try {
+      o->memory->append(text, n);
+    } catch (const std::bad_alloc &) {
+      o->overflow = true;
+      o->error = ENOMEM;
+    }
     return;
   }
   while (n > 0) {
@@ -198,6 +209,7 @@ void out_to_memory(Output *o, std::string *sink,
   o->memory = sink;
   o->notes = sink != nullptr ? notes : nullptr;
   o->error = 0;
+  o->overflow = false;
   o->line_mode = sink == nullptr && o->fd_is_terminal;
   out_reset(o);
 }

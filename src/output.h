@@ -44,7 +44,11 @@ struct Output {
   std::string *memory; // collects the text instead of fd, or null
   // With memory: diagnostics are held here, in order, instead of written.
   std::vector<OutputNote> *notes;
-  int error;       // errno of the first failed write, 0 while all succeed
+  int error; // errno of the first failed write, 0 while all succeed
+  // With memory: the most bytes it may hold (0: no limit). Past it, or when
+  // it cannot grow, the text stops there and overflow is set.
+  size_t memory_limit;
+  bool overflow;
   char last;       // the last byte handed to the sink
   FILE *diag_file; // where diagnostics go: stderr or the -e log
 };

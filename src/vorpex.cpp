@@ -2,68 +2,23 @@
 // the workers of -j.
 #include "vorpex.h"
 #include "outdir.h"
+#include "sequencer.h"
 #ifdef VORPEX_HAVE_ZLIB
 #include "archive.h"
 #include "archname.h"
 #endif
 
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <fcntl.h>
 #include <getopt.h>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-// The build date in the compiler's "Mmm dd yyyy" form.
-static const char build_date[] = __DATE__;
-
-// A banner on standard output is listing text and goes through the output
-// buffer; on any other stream (the help screen) through stdio.
-static void writeBanner(Listing *lc, FILE *stream, const char *const *parts,
-                        size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    if (stream == stdout)
-      out_str(&lc->out, parts[i]);
-    else
-      fputs(parts[i], stream);
-  }
-}
-
-void print_info(Listing *lc, FILE *stream) {
-  static const char *const parts[] = {
-      "--------- VORPEX (",
-      build_date,
-      ") ---------\n",
-      "  Vorpex class-file disassembler, free software\n",
-      "  Report bugs through the project's issue tracker\n",
-      "----------------------------------------\n"};
-  writeBanner(lc, stream, parts, sizeof parts / sizeof parts[0]);
-}
-
-void print_info_jasmin(Listing *lc, FILE *stream) {
-  static const char *const parts[] = {
-      ";\n",
-      "; Output created by Vorpex (",
-      build_date,
-      ")\n",
-      "; Report bugs through the project's issue tracker\n",
-      "; Vorpex class-file disassembler, free software\n",
-      ";\n"};
-  writeBanner(lc, stream, parts, sizeof parts / sizeof parts[0]);
-}
-
-// Everything below is the program itself; without it (VORPEX_NO_MAIN) the
-// module gives the tests and the fuzzer the banners.
-#ifndef VORPEX_NO_MAIN
 static void print_usage() {
   fprintf(stderr, "Compile date: %s\n", build_date);
   fputs("Usage: Vorpex [-afhvx] [-e [+]<logfile>] [[-n <info>]...] "
@@ -359,108 +314,27 @@ static void runJob(Listing *lc, const Job &job, std::vector<uint8_t> *scratch,
 }
 
 // ---------------------------------------------------------------------------
-// -j: the sequencer. The file loop hands every class to it as a job, in
-// run order, and writes its own messages into the record it keeps
-// between jobs. Workers list the jobs, each into its own text and notes
-// (its diagnostics, with the place in the text they follow); the writer
-// thread hands the records on strictly in run order, replaying the text
-// and the notes through standard output's own buffer, so that the bytes,
-// the writes and the place of every message are those of one thread.
-// From the first job on, the run's account (RunState but lc's input
-// buffer) belongs to the writer; the loop marks its own failures in its
-// record and learns of a lost output from `lost`.
+// -j (sequencer.h): the records of this driver, and its hooks. From the
+// first job on, the run's account (RunState but lc's input buffer) belongs
+// to the writer thread; the loop marks its own failures in its record and
+// learns of a lost output from sequencerLost().
 
-// One record in run order: a job's, or the file loop's messages between
-// two jobs (with what is to be done once the jobs before it are out).
-struct Slot {
-  bool is_job = false;
+struct Slot : Record {
   Job job;
-  JobResult result; // the loop's record: result.failed only
-  std::string text;
-  std::vector<OutputNote> notes;
-  // The loop's record: a descriptor to close and report once every job
+  JobResult result; // a loop record: result.failed only
+  // A loop record: a descriptor to close and report once every job
   // reading it is out, and what those jobs read.
   int close_fd = -1;
   std::string close_name;
   std::shared_ptr<void> hold;
 };
 
-// The records go to the workers and the writer in batches of consecutive
-// records, so that a wake-up and a completion serve many small classes: a
-// batch is closed at BATCH_JOBS jobs or BATCH_BYTES of input.
-struct Batch {
-  std::vector<std::unique_ptr<Slot>> slots;
-  size_t jobs = 0;
-  size_t bytes = 0;
-  bool done = false; // every job listed (guarded by the mutex)
-};
-constexpr size_t BATCH_JOBS = 16;
-constexpr size_t BATCH_BYTES = 64 * 1024;
-// The most batches closed and not yet handed on, per worker.
-constexpr size_t BATCHES_PER_WORKER = 4;
+static std::unique_ptr<Record> makeSlot() { return std::make_unique<Slot>(); }
 
-struct Sequencer {
-  unsigned workers = 0; // asked for; 0: everything runs directly
-  std::vector<std::thread> threads;
-  std::thread writer;
-  std::mutex mutex;
-  std::condition_variable work_ready, batch_done, room;
-  std::deque<Batch *> queue;                  // batches no worker took yet
-  std::deque<std::unique_ptr<Batch>> ordered; // closed, not yet handed on
-  bool stop = false;             // no more batches: workers and writer end
-  bool cancel = false;           // output lost: jobs not yet listed are not
-  std::atomic<bool> lost{false}; // the writer found the output lost
-  // Wake-ups only for a thread that waits: workers without a batch, the
-  // writer for the front batch, the loop for room in the window.
-  unsigned idle = 0;
-  bool writer_waiting = false;
-  bool loop_waiting = false;
-  // The loop's side: the batch taking records, the record taking its
-  // messages.
-  std::unique_ptr<Batch> open;
-  Slot *record = nullptr;
-  Listing recorder;
-  bool recorder_open = false;
-};
-static Sequencer seq;
-
-static void workerMain(Listing *lc) {
+static void listSlot(Listing *lc, Record *r) {
+  Slot *s = static_cast<Slot *>(r);
   std::vector<uint8_t> scratch;
-  for (;;) {
-    Batch *batch;
-    bool skip;
-    {
-      std::unique_lock<std::mutex> lock(seq.mutex);
-      seq.idle++;
-      seq.work_ready.wait(lock, [] { return seq.stop || !seq.queue.empty(); });
-      seq.idle--;
-      if (seq.queue.empty())
-        break;
-      batch = seq.queue.front();
-      seq.queue.pop_front();
-      skip = seq.cancel;
-    }
-    for (std::unique_ptr<Slot> &slot : batch->slots) {
-      if (skip)
-        break;
-      if (!slot->is_job)
-        continue;
-      out_to_memory(&lc->out, &slot->text, &slot->notes);
-      runJob(lc, slot->job, &scratch, &slot->result, false);
-      (void)out_flush(&lc->out);
-      out_to_memory(&lc->out, nullptr);
-    }
-    bool wake;
-    {
-      std::lock_guard<std::mutex> lock(seq.mutex);
-      batch->done = true;
-      wake = seq.writer_waiting;
-    }
-    if (wake)
-      seq.batch_done.notify_one();
-  }
-  listingClose(lc);
-  delete lc;
+  runJob(lc, s->job, &scratch, &s->result, false);
 }
 
 // The record's text and notes replayed through standard output's buffer,
@@ -488,6 +362,14 @@ static void handOn(Slot &s) {
   if (run.output_lost) {
     if (s.close_fd >= 0)
       (void)close(s.close_fd);
+    return;
+  }
+  if (s.direct) {
+    std::vector<uint8_t> scratch;
+    JobResult direct;
+    runJob(run.lc, s.job, &scratch, &direct, true);
+    if (direct.failed)
+      run.failed = true;
     return;
   }
   const JobResult &r = s.result;
@@ -523,199 +405,51 @@ static void handOn(Slot &s) {
   closeListingFile(file, path);
 }
 
-// The writer: every batch, in order, once its jobs are listed.
-static void writerMain() {
-  for (;;) {
-    Batch *b;
-    {
-      std::unique_lock<std::mutex> lock(seq.mutex);
-      seq.writer_waiting = true;
-      seq.batch_done.wait(lock, [] {
-        return (!seq.ordered.empty() && seq.ordered.front()->done) ||
-               (seq.stop && seq.ordered.empty());
-      });
-      seq.writer_waiting = false;
-      if (seq.ordered.empty())
-        break;
-      b = seq.ordered.front().get();
-    }
-    for (std::unique_ptr<Slot> &slot : b->slots)
-      handOn(*slot);
-    bool wake;
-    std::unique_ptr<Batch> gone;
-    {
-      std::lock_guard<std::mutex> lock(seq.mutex);
-      gone = std::move(seq.ordered.front());
-      seq.ordered.pop_front();
-      if (run.output_lost) {
-        seq.cancel = true;
-        seq.lost = true;
-      }
-      wake = seq.loop_waiting;
-    }
-    gone.reset(); // the records are freed outside the lock
-    if (wake)
-      seq.room.notify_one();
-  }
-}
-
-// The loop's next record, in the open batch.
-static void openRecord() {
-  if (seq.open == nullptr)
-    seq.open = std::make_unique<Batch>();
-  seq.open->slots.push_back(std::make_unique<Slot>());
-  seq.record = seq.open->slots.back().get();
-  out_to_memory(&seq.recorder.out, &seq.record->text, &seq.record->notes);
-}
-
-// The open batch closed: to the workers when it holds a job, and to the
-// writer; waits while the window is full.
-static void closeBatch() {
-  out_to_memory(&seq.recorder.out, nullptr);
-  std::unique_ptr<Batch> b = std::move(seq.open);
-  seq.record = nullptr;
-  if (b == nullptr)
-    return;
-  Batch *p = b.get();
-  bool wake_worker = false, wake_writer = false;
-  {
-    std::unique_lock<std::mutex> lock(seq.mutex);
-    if (p->jobs == 0) {
-      p->done = true;
-    } else {
-      seq.queue.push_back(p);
-      wake_worker = seq.idle != 0;
-    }
-    seq.ordered.push_back(std::move(b));
-    wake_writer = p->done && seq.writer_waiting;
-  }
-  if (wake_worker)
-    seq.work_ready.notify_one();
-  if (wake_writer)
-    seq.batch_done.notify_one();
-  std::unique_lock<std::mutex> lock(seq.mutex);
-  size_t window = BATCHES_PER_WORKER * seq.threads.size();
-  seq.loop_waiting = true;
-  seq.room.wait(lock, [window] { return seq.ordered.size() < window; });
-  seq.loop_waiting = false;
-}
-
-// Starts the workers and the writer; false when that cannot be done.
-static bool startThreads() {
-  for (unsigned i = 0; i < seq.workers; i++) {
-    Listing *lc = new (std::nothrow) Listing;
-    if (lc == nullptr || !listingOpen(lc, run.lc->options, -1, stderr)) {
-      delete lc;
-      break;
-    }
-    try {
-      seq.threads.emplace_back(workerMain, lc);
-    } catch (const std::system_error &) {
-      listingClose(lc);
-      delete lc;
-      break;
-    }
-  }
-  if (!seq.threads.empty()) {
-    try {
-      seq.writer = std::thread(writerMain);
-      return true;
-    } catch (const std::system_error &) {
-    }
-  }
-  // Without a writer (or a worker) the run lists on the main thread.
-  {
-    std::lock_guard<std::mutex> lock(seq.mutex);
-    seq.stop = true;
-  }
-  seq.work_ready.notify_all();
-  for (std::thread &t : seq.threads)
-    t.join();
-  seq.threads.clear();
-  seq.stop = false;
-  return false;
+static bool handOnSlot(Record *r) {
+  handOn(*static_cast<Slot *>(r));
+  return !run.output_lost;
 }
 
 // The loop marks its own failures here: the run's account, or under -j
 // its current record.
 static bool *loopFailed() {
-  return seq.record != nullptr ? &seq.record->result.failed : &run.failed;
+  Record *r = sequencerRecord();
+  return r != nullptr ? &static_cast<Slot *>(r)->result.failed : &run.failed;
 }
 
 // Whether the output is lost, as the loop sees it.
 static bool outputLost() {
-  return seq.workers != 0 ? seq.lost.load() : run.output_lost;
+  return sequencerActive() ? sequencerLost() : run.output_lost;
 }
 
-// The records so far handed on directly, on the main thread (no threads
-// could be had, or the loop is ending).
-static void handOnDirectly() {
-  out_to_memory(&seq.recorder.out, nullptr);
-  std::unique_ptr<Batch> b = std::move(seq.open);
-  seq.record = nullptr;
-  if (b != nullptr)
-    for (std::unique_ptr<Slot> &slot : b->slots)
-      handOn(*slot);
-}
-
-// Lists the job: at once on one thread, otherwise in the open batch.
+// Lists the job: under -j in its turn, otherwise at once.
 static void submit(Job &&job) {
-  if (seq.workers != 0 && seq.threads.empty() && !startThreads()) {
-    // Only the loop's records so far: handed on, and the run goes on
-    // on one thread.
-    seq.workers = 0;
-    handOnDirectly();
-    run.diags = &run.lc->out;
-  }
-  if (seq.workers == 0) {
-    std::vector<uint8_t> scratch;
-    JobResult r;
-    runJob(run.lc, job, &scratch, &r, true);
-    if (r.failed)
-      run.failed = true;
-    return;
-  }
-  out_to_memory(&seq.recorder.out, nullptr);
-  auto slot = std::make_unique<Slot>();
-  slot->is_job = true;
-  slot->job = std::move(job);
-  Batch *b = seq.open.get();
-  b->bytes += slot->job.size;
+  if (sequencerActive()) {
+    size_t bytes = job.size;
 #ifdef VORPEX_HAVE_ZLIB
-  if (slot->job.entry != nullptr)
-    b->bytes += slot->job.entry->size;
+    if (job.entry != nullptr)
+      bytes += job.entry->size;
 #endif
-  b->jobs++;
-  b->slots.push_back(std::move(slot));
-  bool full = b->jobs >= BATCH_JOBS || b->bytes >= BATCH_BYTES;
-  if (full)
-    closeBatch();
-  openRecord();
+    auto slot = std::make_unique<Slot>();
+    slot->is_job = true;
+    slot->job = std::move(job);
+    std::unique_ptr<Record> record = std::move(slot);
+    if (sequencerSubmit(&record, bytes))
+      return;
+    // No threads could be had: the run goes on on one thread.
+    run.diags = &run.lc->out;
+    job = std::move(static_cast<Slot *>(record.get())->job);
+  }
+  std::vector<uint8_t> scratch;
+  JobResult r;
+  runJob(run.lc, job, &scratch, &r, true);
+  if (r.failed)
+    run.failed = true;
 }
 
-// Every record handed on and the threads ended; the run's account is the
-// main thread's again.
+// Every record handed on; the run's account is the main thread's again.
 static void finishSequencer() {
-  if (!seq.recorder_open)
-    return;
-  if (seq.threads.empty()) {
-    handOnDirectly();
-  } else {
-    closeBatch();
-    {
-      std::lock_guard<std::mutex> lock(seq.mutex);
-      seq.stop = true;
-    }
-    seq.work_ready.notify_all();
-    seq.batch_done.notify_all();
-    seq.writer.join();
-    for (std::thread &t : seq.threads)
-      t.join();
-    seq.threads.clear();
-  }
-  listingClose(&seq.recorder);
-  seq.recorder_open = false;
-  seq.workers = 0;
+  sequencerFinish();
   run.diags = &run.lc->out;
 }
 
@@ -723,16 +457,17 @@ static void finishSequencer() {
 // before it is out; hold keeps what those jobs read until then.
 static void closeWhenOut(int fd, const std::string &name,
                          std::shared_ptr<void> hold) {
-  if (seq.record == nullptr) {
+  Record *r = sequencerRecord();
+  if (r == nullptr) {
     if (close(fd) != 0)
       reportNamed(err_string[ERR_CLOSE], name);
     return;
   }
-  Slot *s = seq.record;
+  Slot *s = static_cast<Slot *>(r);
   s->close_fd = fd;
   s->close_name = name;
   s->hold = std::move(hold);
-  openRecord();
+  sequencerNextRecord();
 }
 
 // ---------------------------------------------------------------------------
@@ -760,7 +495,7 @@ static void listClassFile(std::string buf) {
     *loopFailed() = true;
   } else {
     Job job;
-    if (seq.workers == 0) {
+    if (!sequencerActive()) {
       job.data = data;
     } else {
       job.held.assign(data, data + size);
@@ -873,7 +608,7 @@ static bool listArchiveArgument(const std::string &arg) {
     if (rc != ERR_NONE) {
       reportNamed(err_string[rc], path);
     } else {
-      if (seq.workers != 0) {
+      if (sequencerActive()) {
         hold->bytes.assign(data, data + size);
         data = hold->bytes.data();
       }
@@ -1069,14 +804,10 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
     lone_class = false;
 #endif
   bool from_stdin = optind < argc && strcmp(argv[optind], "-") == 0;
-  if (workers > 1 && !lone_class && !from_stdin) {
-    if (listingOpen(&seq.recorder, options, -1, errfile)) {
-      seq.recorder_open = true;
-      seq.workers = workers;
-      run.diags = &seq.recorder.out;
-      openRecord();
-    }
-  }
+  static const SequencerHooks hooks = {makeSlot, listSlot, handOnSlot};
+  if (workers > 1 && !lone_class && !from_stdin &&
+      sequencerOpen(workers, options, hooks))
+    run.diags = sequencerDiags();
 
   // Without the folder of -d, nothing is listed.
   bool list_files = dir == nullptr || out_dir.fd >= 0;
@@ -1146,4 +877,3 @@ int main(int argc, char **argv) {
   listingClose(&main_context);
   return rc;
 }
-#endif

@@ -246,7 +246,12 @@ struct ClassFile {
 
 // ---------------------------------------------------------------------------
 // ---------------------------------------------------------------------------
-// vorpex: banners (the build date is the compiler's __DATE__).
+// banner: the banners of the listings, and the build date ("Mmm dd yyyy",
+// the compiler's __DATE__).
+extern const char build_date[];
+// Lines of text: on standard output through lc's output (listing text),
+// on any other stream through stdio.
+void writeBanner(Listing *lc, FILE *stream, const char *const *parts, size_t n);
 void print_info(Listing *lc, FILE *stream);
 void print_info_jasmin(Listing *lc, FILE *stream);
 

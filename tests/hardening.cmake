@@ -2,8 +2,7 @@
 # built with VORPEX_LINEAR_TESTS). They run the tool under valgrind, which
 # does not mix with the sanitizers, so only the release build has them.
 if(NOT VORPEX_SANITIZE)
-  add_executable(hardening_linear_tests ${CMAKE_CURRENT_SOURCE_DIR}/hardening_test.cpp
-    $<TARGET_OBJECTS:vorpex_driver>)
+  add_executable(hardening_linear_tests ${CMAKE_CURRENT_SOURCE_DIR}/hardening_test.cpp)
   target_link_libraries(hardening_linear_tests PRIVATE vorpex_core GTest::gtest GTest::gtest_main)
   target_include_directories(hardening_linear_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(hardening_linear_tests PRIVATE

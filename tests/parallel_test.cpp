@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #ifdef VORPEX_HAVE_ZLIB
@@ -19,6 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
+
+// The sanitizers' own memory (shadow, quarantine) would hide what the
+// resident set says about the tool's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORPEX_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORPEX_SANITIZED 1
+#endif
 
 struct Dir {
   std::string path = cfw::makeTempDir("vorpex_par");
@@ -256,6 +268,80 @@ TEST(Parallel, OneStreamForBothAndOutputThatFails) {
     EXPECT_EQ(status[1], -1);
     EXPECT_EQ(err[0], err[1]);
   }
+}
+
+// A class of 64 KiB whose default listing is about 60 MB: one long string
+// loaded again and again.
+std::string amplifyingClass(const std::string &name) {
+  cfw::ClassWriter w;
+  w.thisClass = w.cls(name);
+  w.superClass = w.cls("java/lang/Object");
+  uint16_t text = w.string(std::string(60000, 'x'));
+  cfw::Bytes code;
+  for (int i = 0; i < 1000; i++) {
+    code.push_back(0x13); // ldc_w
+    code.push_back(static_cast<uint8_t>(text >> 8));
+    code.push_back(static_cast<uint8_t>(text));
+    code.push_back(0x57); // pop
+  }
+  code.push_back(0xB1);
+  w.methods.push_back(
+      {0x0009, w.utf8("f"), w.utf8("()V"), {w.code(1, 0, code)}});
+  cfw::Bytes bytes = w.bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The exit status and the peak resident set (KiB) of a run with standard
+// output to out_path.
+std::pair<int, long> measured(const Args &args, const std::string &dir,
+                              const std::string &out_path) {
+  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 1);
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(VORPEX_BINARY));
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORPEX_BINARY, argv.data());
+    _exit(127);
+  }
+  close(fd);
+  int wstatus = 0;
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
+  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, usage.ru_maxrss};
+}
+
+// A listing far larger than its class is not held in memory: it is written
+// in its turn as one thread writes it, among listings that are held.
+TEST(Parallel, LargeListingsAreNotHeld) {
+  Inputs in;
+  in.put("Big1.class", amplifyingClass("Big1"));
+  in.put("Big2.class", amplifyingClass("Big2"));
+  Args args = {"Hello.class", "Big1.class", "many.jar", "Big2.class",
+               "Switches.class"};
+  Args small = {"Hello.class", "many.jar", "Switches.class"};
+  auto one = measured(with({"-j", "1"}, args), in.path, in.path + "/one");
+  auto many = measured(with({"-j", "3"}, args), in.path, in.path + "/many");
+  auto few = measured(with({"-j", "3"}, small), in.path, in.path + "/few");
+  EXPECT_EQ(one.first, 2); // many.jar holds entries that fail
+  EXPECT_EQ(many.first, 2);
+  std::string a = vt::readFile(in.path + "/one");
+  EXPECT_GT(a.size(), size_t{100} << 20);
+  EXPECT_TRUE(a == vt::readFile(in.path + "/many"));
+  // Held whole, a 60 MB listing would add at least that much to what the
+  // same workers take for the small classes alone; a text dropped at its
+  // limit adds at most twice the limit per worker.
+#ifndef VORPEX_SANITIZED
+  EXPECT_LT(many.second, few.second + 40 * 1024)
+      << "peak resident set in KiB, with the large listings and without";
+#else
+  (void)few;
+#endif
 }
 
 TEST(Parallel, WorkerCounts) {

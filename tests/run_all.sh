@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Builds the tool twice (g++ as released, clang++ with AddressSanitizer,
-# UndefinedBehaviorSanitizer and libFuzzer) and runs the whole suite in both
-# builds, printing a line as each step and each group of tests starts and
-# ends, then "Summary: N passed, N failed, N skipped".
+# Builds the tool three times (g++ as released, clang++ with
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer, clang++ with
+# ThreadSanitizer) and runs the whole suite in the first two builds and the
+# tests of -j in the third, printing a line as each step and each group of
+# tests starts and ends, then "Summary: N passed, N failed, N skipped".
 #
 #   run_all.sh [JOBS]
 #
-# JOBS (default: the number of cores) is split between the two builds,
-# which are built side by side, each with its half for the compiler; the
-# sanitizer build's tests keep to its half, the release build's tests (the
-# whole corpus, the longest part) may use all JOBS, and a corpus check
-# counts as a third of its ctest -j, plus one (below 4 jobs one build after
-# the other, each with all of them, a corpus check counting as all). Meanwhile the corpus cache (tests/corpus_cache.sh,
-# build/corpus) is prepared once for both: the release build checks the
-# whole corpus, the sanitizer build a sample. Logs:
-# build/NAME.{configure,build,ctest}.log.
+# JOBS (default: the number of cores) is split between the release build
+# and the two sanitizer builds (the thread one after the other), built side
+# by side, each with its half for the compiler; the sanitizer builds' tests
+# keep to their half, the release build's tests (the whole corpus, the
+# longest part) may use all JOBS, and a corpus check counts as a third of
+# its ctest -j, plus one (below 4 jobs one build after the other, each with
+# all of them, a corpus check counting as all). Meanwhile the corpus cache
+# (tests/corpus_cache.sh, build/corpus) is prepared once for all: the
+# release build checks the whole corpus, the sanitizer build a sample.
+# Logs: build/NAME.{configure,build,ctest}.log.
 set -u
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -163,24 +165,31 @@ release_args=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPE
   -DVORPEX_SANITIZE=OFF -DVORPEX_FUZZ=OFF)
 sanitize_args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORPEX_SANITIZE=ON
   -DVORPEX_FUZZ=ON -DVORPEX_TESTS=ON)
+# The third build: ThreadSanitizer, the tool and the tests of -j only.
+threads_args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPEX_THREADS=ON
+  -DVORPEX_TESTS=ON)
 if [ "$jobs" -ge 4 ]; then
   # The release build's corpus checks are the suite's long tail, and they
-  # go on after the sanitizer build is done: its tests may take every core.
+  # go on after the sanitizer builds are done: its tests may take every core.
   run_build release "$release_share" "$jobs" "${release_args[@]}" &
   release_pid=$!
-  run_build sanitize "$sanitize_share" "$sanitize_share" "${sanitize_args[@]}" &
+  {
+    run_build sanitize "$sanitize_share" "$sanitize_share" "${sanitize_args[@]}"
+    run_build threads "$sanitize_share" "$sanitize_share" "${threads_args[@]}"
+  } &
   sanitize_pid=$!
   wait "$release_pid" "$sanitize_pid"
 else
   run_build release "$jobs" "$jobs" "${release_args[@]}"
   run_build sanitize "$jobs" "$jobs" "${sanitize_args[@]}"
+  run_build threads "$jobs" "$jobs" "${threads_args[@]}"
 fi
 wait "$cache_pid" 2>/dev/null
 
 passed=0
 failed=0
 skipped=0
-for name in release sanitize; do
+for name in release sanitize threads; do
   read -r p f s <"build/$name.tally" 2>/dev/null || { p=0; f=1; s=0; }
   passed=$((passed + p))
   failed=$((failed + f))

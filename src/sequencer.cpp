@@ -1,0 +1,278 @@
+// The workers and the writer of -j: batches of records in run order, a
+// window over them, and the hand-on in order.
+#include "sequencer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+struct Batch {
+  std::vector<std::unique_ptr<Record>> records;
+  size_t jobs = 0;
+  size_t bytes = 0;
+  bool done = false; // every job listed (guarded by the mutex)
+};
+
+struct Sequencer {
+  SequencerHooks hooks{};
+  unsigned workers = 0; // asked for
+  int options = 0;
+  bool active = false;
+  std::vector<std::thread> threads;
+  std::thread writer;
+  std::mutex mutex;
+  std::condition_variable work_ready, batch_done, room;
+  std::deque<Batch *> queue;                  // batches no worker took yet
+  std::deque<std::unique_ptr<Batch>> ordered; // closed, not yet handed on
+  bool stop = false;             // no more batches: workers and writer end
+  bool cancel = false;           // output lost: jobs not yet listed are not
+  std::atomic<bool> lost{false}; // the writer found the output lost
+  // Wake-ups only for a thread that waits: workers without a batch, the
+  // writer for the front batch, the loop for room in the window.
+  unsigned idle = 0;
+  bool writer_waiting = false;
+  bool loop_waiting = false;
+  // The loop's side: the batch taking records, the record taking its
+  // messages, and the context whose output collects them.
+  std::unique_ptr<Batch> open;
+  Record *record = nullptr;
+  Listing recorder;
+};
+Sequencer seq;
+
+void workerMain(Listing *lc) {
+  for (;;) {
+    Batch *batch;
+    bool skip;
+    {
+      std::unique_lock<std::mutex> lock(seq.mutex);
+      seq.idle++;
+      seq.work_ready.wait(lock, [] { return seq.stop || !seq.queue.empty(); });
+      seq.idle--;
+      if (seq.queue.empty())
+        break;
+      batch = seq.queue.front();
+      seq.queue.pop_front();
+      skip = seq.cancel;
+    }
+    for (std::unique_ptr<Record> &r : batch->records) {
+      if (skip)
+        break;
+      if (!r->is_job)
+        continue;
+      out_to_memory(&lc->out, &r->text, &r->notes);
+      lc->out.memory_limit = RECORD_LIMIT;
+      seq.hooks.list(lc, r.get());
+      (void)out_flush(&lc->out);
+      if (lc->out.overflow) {
+        r->direct = true;
+        std::string().swap(r->text);
+        std::vector<OutputNote>().swap(r->notes);
+      }
+      lc->out.memory_limit = 0;
+      out_to_memory(&lc->out, nullptr);
+    }
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(seq.mutex);
+      batch->done = true;
+      wake = seq.writer_waiting;
+    }
+    if (wake)
+      seq.batch_done.notify_one();
+  }
+  listingClose(lc);
+  delete lc;
+}
+
+// The writer: every batch, in order, once its jobs are listed.
+void writerMain() {
+  bool lost = false;
+  for (;;) {
+    Batch *b;
+    {
+      std::unique_lock<std::mutex> lock(seq.mutex);
+      seq.writer_waiting = true;
+      seq.batch_done.wait(lock, [] {
+        return (!seq.ordered.empty() && seq.ordered.front()->done) ||
+               (seq.stop && seq.ordered.empty());
+      });
+      seq.writer_waiting = false;
+      if (seq.ordered.empty())
+        break;
+      b = seq.ordered.front().get();
+    }
+    for (std::unique_ptr<Record> &r : b->records)
+      if (!seq.hooks.hand_on(r.get()))
+        lost = true;
+    bool wake;
+    std::unique_ptr<Batch> gone;
+    {
+      std::lock_guard<std::mutex> lock(seq.mutex);
+      gone = std::move(seq.ordered.front());
+      seq.ordered.pop_front();
+      if (lost) {
+        seq.cancel = true;
+        seq.lost = true;
+      }
+      wake = seq.loop_waiting;
+    }
+    gone.reset(); // the records are freed outside the lock
+    if (wake)
+      seq.room.notify_one();
+  }
+}
+
+// The loop's next record, in the open batch.
+void openRecord() {
+  if (seq.open == nullptr)
+    seq.open = std::make_unique<Batch>();
+  seq.open->records.push_back(seq.hooks.make_record());
+  seq.record = seq.open->records.back().get();
+  out_to_memory(&seq.recorder.out, &seq.record->text, &seq.record->notes);
+}
+
+// The open batch closed: to the workers when it holds a job, and to the
+// writer; waits while the window is full.
+void closeBatch() {
+  out_to_memory(&seq.recorder.out, nullptr);
+  std::unique_ptr<Batch> b = std::move(seq.open);
+  seq.record = nullptr;
+  if (b == nullptr)
+    return;
+  Batch *p = b.get();
+  bool wake_worker = false, wake_writer = false;
+  {
+    std::unique_lock<std::mutex> lock(seq.mutex);
+    if (p->jobs == 0) {
+      p->done = true;
+    } else {
+      seq.queue.push_back(p);
+      wake_worker = seq.idle != 0;
+    }
+    seq.ordered.push_back(std::move(b));
+    wake_writer = p->done && seq.writer_waiting;
+  }
+  if (wake_worker)
+    seq.work_ready.notify_one();
+  if (wake_writer)
+    seq.batch_done.notify_one();
+  std::unique_lock<std::mutex> lock(seq.mutex);
+  size_t window = BATCHES_PER_WORKER * seq.threads.size();
+  seq.loop_waiting = true;
+  seq.room.wait(lock, [window] { return seq.ordered.size() < window; });
+  seq.loop_waiting = false;
+}
+
+// Ends the workers (and the writer, when started).
+void endThreads() {
+  {
+    std::lock_guard<std::mutex> lock(seq.mutex);
+    seq.stop = true;
+  }
+  seq.work_ready.notify_all();
+  seq.batch_done.notify_all();
+  if (seq.writer.joinable())
+    seq.writer.join();
+  for (std::thread &t : seq.threads)
+    t.join();
+  seq.threads.clear();
+}
+
+// Starts the workers and the writer; false when that cannot be done.
+bool startThreads() {
+  for (unsigned i = 0; i < seq.workers; i++) {
+    Listing *lc = new (std::nothrow) Listing;
+    if (lc == nullptr || !listingOpen(lc, seq.options, -1, stderr)) {
+      delete lc;
+      break;
+    }
+    try {
+      seq.threads.emplace_back(workerMain, lc);
+    } catch (const std::system_error &) {
+      listingClose(lc);
+      delete lc;
+      break;
+    }
+  }
+  if (!seq.threads.empty()) {
+    try {
+      seq.writer = std::thread(writerMain);
+      return true;
+    } catch (const std::system_error &) {
+    }
+  }
+  endThreads();
+  seq.stop = false;
+  return false;
+}
+
+// The loop's records so far handed on, on this thread.
+void handOnHere() {
+  out_to_memory(&seq.recorder.out, nullptr);
+  std::unique_ptr<Batch> b = std::move(seq.open);
+  seq.record = nullptr;
+  if (b != nullptr)
+    for (std::unique_ptr<Record> &r : b->records)
+      (void)seq.hooks.hand_on(r.get());
+}
+
+} // namespace
+
+bool sequencerOpen(unsigned workers, int options, const SequencerHooks &hooks) {
+  if (!listingOpen(&seq.recorder, options, -1, stderr))
+    return false;
+  seq.hooks = hooks;
+  seq.workers = workers;
+  seq.options = options;
+  seq.active = true;
+  openRecord();
+  return true;
+}
+
+bool sequencerActive() { return seq.active; }
+
+Record *sequencerRecord() { return seq.active ? seq.record : nullptr; }
+
+Output *sequencerDiags() { return &seq.recorder.out; }
+
+void sequencerNextRecord() { openRecord(); }
+
+bool sequencerSubmit(std::unique_ptr<Record> *r, size_t bytes) {
+  if (seq.threads.empty() && !startThreads()) {
+    handOnHere();
+    listingClose(&seq.recorder);
+    seq.active = false;
+    return false;
+  }
+  out_to_memory(&seq.recorder.out, nullptr);
+  Batch *b = seq.open.get();
+  b->bytes += bytes;
+  b->jobs++;
+  b->records.push_back(std::move(*r));
+  if (b->jobs >= BATCH_JOBS || b->bytes >= BATCH_BYTES)
+    closeBatch();
+  openRecord();
+  return true;
+}
+
+bool sequencerLost() { return seq.lost.load(); }
+
+void sequencerFinish() {
+  if (!seq.active)
+    return;
+  if (seq.threads.empty()) {
+    handOnHere();
+  } else {
+    closeBatch();
+    endThreads();
+  }
+  listingClose(&seq.recorder);
+  seq.active = false;
+}
