@@ -10,9 +10,8 @@
 # Usage: bash bench/parallel.sh [options]
 #   -b VORPEX   the binary to time (default: a Release build of this
 #               checkout in build/bench, made or brought up to date)
-#   -B BASE     an older binary: timed beside VORPEX without -j (a row of
-#               its own in the parallel tables, a column in the one-thread
-#               table)
+#   -B BASE     an older binary: timed beside VORPEX without -j, a row of
+#               its own in every table (and its ratio to the floor)
 #   -w LIST     worker counts to time (default "1 2 4 8 N", N the number of
 #               online cores); the run without -j is timed as well
 #   -r RUNS     timed rounds of the parallel tables (default 5)
@@ -62,7 +61,7 @@ while getopts "b:B:w:r:R:m:p:k:J:" opt; do
   p) parts=$OPTARG ;;
   k) jdk=$OPTARG ;;
   J) jardir=$OPTARG ;;
-  *) sed -n '10,27p' "$0" >&2; exit 2 ;;
+  *) sed -n '10,24p' "$0" >&2; exit 2 ;;
   esac
 done
 # Figures of a list of numbers, given as words of one or more arguments.
