@@ -61,7 +61,7 @@ while getopts "b:B:w:r:R:m:p:k:J:" opt; do
   p) parts=$OPTARG ;;
   k) jdk=$OPTARG ;;
   J) jardir=$OPTARG ;;
-  *) sed -n '10,24p' "$0" >&2; exit 2 ;;
+  *) sed -n '10,23p' "$0" >&2; exit 2 ;;
   esac
 done
 # Figures of a list of numbers, given as words of one or more arguments.
