@@ -20,26 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-// A directory for one test, removed with everything in it.
-struct Dir {
-  std::string path = cfw::makeTempDir("vorpex_jar");
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  void put(const std::string &name, const std::string &data) const {
-    fs::path p = path + "/" + name;
-    fs::create_directories(p.parent_path());
-    FILE *f = std::fopen(p.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
-  }
+// The test's folder, which also takes an archive's bytes.
+struct Dir : vt::Dir {
+  using vt::Dir::put;
   void put(const std::string &name, const zipw::Bytes &data) const {
     put(name, std::string(data.begin(), data.end()));
-  }
-  vt::Run run(const Args &args, const std::string &in = "") const {
-    return vt::runVorpex(args, in, path);
   }
 };
 

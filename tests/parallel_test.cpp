@@ -32,23 +32,6 @@ using Args = std::vector<std::string>;
 #define VORPEX_SANITIZED 1
 #endif
 
-struct Dir {
-  std::string path = cfw::makeTempDir("vorpex_par");
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  void put(const std::string &name, const std::string &data) const {
-    fs::path p = path + "/" + name;
-    fs::create_directories(p.parent_path());
-    FILE *f = std::fopen(p.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
-  }
-  vt::Run run(const Args &args) const { return vt::runVorpex(args, "", path); }
-};
-
 // A jar of many classes (several batches of work), with a manifest, a
 // folder, a stored entry, an entry whose CRC is wrong and one that is no
 // class between them.
@@ -76,7 +59,7 @@ std::string manyJar() {
 
 // A folder with every kind of argument: archives whole, a folder and an
 // entry of one, class files, and names that fail in each way.
-struct Inputs : Dir {
+struct Inputs : vt::Dir {
   Args args;
   Inputs() {
     put("many.jar", manyJar());
@@ -192,15 +175,7 @@ int runOn(const Args &args, const std::string &dir, int out_fd, int err_fd) {
     signal(SIGPIPE, SIG_DFL);
     dup2(out_fd, 1);
     dup2(err_fd < 0 ? out_fd : err_fd, 2);
-    if (chdir(dir.c_str()) != 0)
-      _exit(127);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(VORPEX_BINARY));
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORPEX_BINARY, argv.data());
-    _exit(127);
+    vt::execTool(args, dir);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
@@ -299,15 +274,7 @@ std::pair<int, long> measured(const Args &args, const std::string &dir,
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fd, 1);
-    if (chdir(dir.c_str()) != 0)
-      _exit(127);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(VORPEX_BINARY));
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORPEX_BINARY, argv.data());
-    _exit(127);
+    vt::execTool(args, dir);
   }
   close(fd);
   int wstatus = 0;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace vt {
@@ -80,6 +81,21 @@ inline std::string drainFd(int fd) {
   return text;
 }
 
+// In a forked child: runs the built tool with args (argv[0] excluded) in
+// directory cwd (empty: the test's own); never returns.
+[[noreturn]] inline void execTool(const std::vector<std::string> &args,
+                                  const std::string &cwd = "") {
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+    _exit(127);
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(VORPEX_BINARY));
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(VORPEX_BINARY, argv.data());
+  _exit(127);
+}
+
 // Runs the built tool with args (argv[0] excluded) in directory cwd (empty:
 // the test's own), feeding stdin_data on standard input. Standard output and
 // standard error go to temporary files, so large outputs cannot block.
@@ -95,15 +111,7 @@ inline Run runVorpex(const std::vector<std::string> &args,
     dup2(fileno(in), 0);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-      _exit(127);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(VORPEX_BINARY));
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORPEX_BINARY, argv.data());
-    _exit(127);
+    execTool(args, cwd);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
@@ -118,6 +126,31 @@ inline Run runVorpex(const std::vector<std::string> &args,
   fclose(in);
   return r;
 }
+
+// A folder for one test, removed with everything in it; put() writes a
+// file below it, run() runs the tool there.
+struct Dir {
+  std::string path = cfw::makeTempDir("vorpex_dir");
+  Dir() = default;
+  Dir(const Dir &) = delete;
+  Dir &operator=(const Dir &) = delete;
+  ~Dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  void put(const std::string &name, const std::string &data) const {
+    std::filesystem::path p = path + "/" + name;
+    std::filesystem::create_directories(p.parent_path());
+    FILE *f = std::fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  Run run(const std::vector<std::string> &args,
+          const std::string &in = "") const {
+    return runVorpex(args, in, path);
+  }
+};
 
 // Path of a file under the source tree, e.g. fixture("Hello.class").
 inline std::string sourcePath(const std::string &relative) {

@@ -93,15 +93,7 @@ vt::Run runPiped(const Args &args, const std::string &data,
     close(fds[1]);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
-    if (chdir(cwd.c_str()) != 0)
-      _exit(127);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(VORPEX_BINARY));
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORPEX_BINARY, argv.data());
-    _exit(127);
+    vt::execTool(args, cwd.empty() ? "." : cwd);
   }
   close(fds[0]);
   void (*saved)(int) = signal(SIGPIPE, SIG_IGN); // the tool may stop early
