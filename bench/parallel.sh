@@ -198,7 +198,7 @@ table() { # rounds title rows-file -- args...
   say "  $(busy_line)"
 }
 
-# --- Part 1: worker counts. ----------------------------------------------------
+# --- 1: worker counts. ----------------------------------------------------
 parallel_table() { # name listing-words -- args...
   local name=$1 lwords=$2 w label first="" out
   shift 3
@@ -255,7 +255,7 @@ if want 1; then
   fi
 fi
 
-# --- Part 2: peak resident set. ----------------------------------------------
+# --- 2: peak resident set. ----------------------------------------------
 if want 2; then
   if [ ! -x /usr/bin/time ]; then
     say "peak resident set: not measured (/usr/bin/time not found: Debian package time)"
@@ -290,7 +290,7 @@ if want 2; then
   fi
 fi
 
-# --- Part 3: one thread against the I/O floor. --------------------------------
+# --- 3: one thread against the I/O floor. --------------------------------
 if want 3; then
   lib=()
   for pat in 'commons-lang3*.jar' 'guava*.jar'; do
