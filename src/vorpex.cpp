@@ -99,24 +99,24 @@ struct Job {
   bool named = false;   // failure messages name it (archive entries)
 };
 
-// What a job did, for the account the main thread keeps in run order.
+// What a job did, for the account kept in run order.
 struct JobResult {
   bool failed = false; // a failure the exit status reports
   bool listed = false; // the class was listed (its header line written)
-  // -d with workers: the class's name and the file below DIR the main
-  // thread is to open for it (fault: the name makes no file name).
+  // -d with workers: the class's name and the file below DIR the writer
+  // is to open for it (fault: the name makes no file name).
   bool to_file = false;
   bool name_fault = false;
   size_t file_notes = 0; // notes made before the file is opened (reading)
   std::string class_name;
   std::string relative;
-  std::string label; // -d with workers: an entry's label, for messages
+  std::string label; // -d with workers: the job's label, for messages
 };
 
 // What the file loop has done so far.
 struct RunState {
   Listing *lc;        // the main thread's context: standard output
-  Output *diags;      // where the loop's own messages go (see Sequencer)
+  Output *diags;      // where the loop's own messages go (sequencer.h)
   bool failed;        // some file or entry failed: exit status 2
   bool listed_one;    // a listing was written: the next one gets a blank line
   bool output_lost;   // standard output or a -d file failed: the run ends
