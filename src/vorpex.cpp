@@ -208,7 +208,7 @@ static void closeListingFile(int fd, const std::string &path) {
 // escaped for an archive entry), the listing, the release. Under -d the
 // listing goes to the class's own file, as the first listing of a run.
 // direct: lc is the main thread's context, listing in run order (the file
-// is opened here); otherwise a worker's, whose text the main thread hands
+// is opened here); otherwise a worker's, whose text the writer hands
 // on later (and opens the file for, as *r says).
 static void listClass(Listing *lc, ClassFile *cf, const std::string &label,
                       const std::string &progress, bool named, JobResult *r,
