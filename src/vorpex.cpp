@@ -94,9 +94,7 @@ struct Job {
   const std::string *archive = nullptr;  // its name: the entry's label is
                                          // made by the worker
 #endif
-  std::string label;    // the header line's name, as given (not an entry)
-  std::string progress; // the name of the -v note (not an entry)
-  bool named = false;   // failure messages name it (archive entries)
+  std::string label; // a named file's name, as given (not an entry)
 };
 
 // What a job did, for the account kept in run order.
@@ -291,12 +289,13 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
   const uint8_t *data = job.data;
   size_t size = job.size;
   const std::string *label = &job.label;
-  const std::string *progress = &job.progress;
+  bool named = false; // failure messages name an archive entry
 #ifdef VORPEX_HAVE_ZLIB
   std::string entry_label;
   if (job.entry != nullptr) {
     entry_label = archiveEntryLabel(*job.archive, job.entry->name);
-    label = progress = &entry_label;
+    label = &entry_label;
+    named = true;
     size = static_cast<size_t>(job.entry->size);
     int rc = ARC_NONE;
     if (size > lc->entry_room) {
@@ -320,7 +319,7 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
   ClassFile *cf = nullptr;
   int rc = readClassData(lc, data, size, &cf);
   if (rc != ERR_NONE) {
-    if (job.named) {
+    if (named) {
       reportNamed(&lc->out, &r->failed, err_string[rc], *label);
     } else {
       diag(&lc->out, "Vorpex: Error: %s\n", err_string[rc]);
@@ -328,7 +327,7 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
     }
     return;
   }
-  listClass(lc, cf, *label, *progress, job.named, r, direct);
+  listClass(lc, cf, *label, *label, named, r, direct);
   if (r->to_file && !direct)
     r->label = *label;
 }
@@ -519,7 +518,6 @@ static void listClassFile(std::string buf) {
     }
     job.size = size;
     job.label = buf;
-    job.progress = buf;
     submit(std::move(job));
   }
   if (close(fd) != 0)
@@ -571,7 +569,6 @@ static void listArchive(const ArchiveSource &src, Archive *a,
     job.source = &a->source;
     job.entry = &e;
     job.archive = &name;
-    job.named = true;
     submit(std::move(job));
     if (outputLost())
       return;
