@@ -77,33 +77,17 @@ results="$work/results.txt"
 : >"$results"
 say() { echo "$*" | tee -a "$results"; }
 note() { echo "$*" >&2; }
+# shellcheck source=bench/common.sh
+. "$here/common.sh"
 
 need=()
 command -v "${CXX:-c++}" >/dev/null || need+=(g++)
 command -v unzip >/dev/null || need+=(unzip)
 [ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    note "installing: ${need[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null ||
-      note "could not install ${need[*]}; going on without what is missing"
-  else
-    note "missing packages: ${need[*]} (install them; the parts that need them are left out)"
-  fi
-fi
+install_missing "${need[@]}"
 
 # --- The binaries. -------------------------------------------------------------
-if [ -z "$vorpex" ]; then
-  if [ ! -f "$bdir/CMakeCache.txt" ]; then
-    note "configuring $bdir"
-    cmake -S "$top" -B "$bdir" -DCMAKE_BUILD_TYPE=Release -DVORPEX_TESTS=OFF \
-      >"$bdir/configure.log" 2>&1 || { cat "$bdir/configure.log"; exit 1; }
-  fi
-  cmake --build "$bdir" -j "$cores" --target vorpex >"$bdir/build.log" 2>&1 ||
-    { tail -n 40 "$bdir/build.log"; exit 1; }
-  vorpex="$bdir/vorpex"
-fi
+[ -n "$vorpex" ] || vorpex=$(release_binary) || exit 1
 vorpex=$(realpath "$vorpex")
 [ -z "$base" ] || base=$(realpath "$base")
 floor="$bdir/iofloor"

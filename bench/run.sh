@@ -59,6 +59,8 @@ results="$bdir/results.txt"
 : >"$results"
 say() { echo "$*" | tee -a "$results"; }
 note() { echo "$*" >&2; }
+# shellcheck source=bench/common.sh
+. "$here/common.sh"
 
 # --- Tools: what a fresh Debian machine may lack, installed when we are root.
 need=()
@@ -68,29 +70,10 @@ command -v unzip >/dev/null || need+=(unzip)
 [ "$do_javap" -eq 0 ] || command -v javap >/dev/null || need+=(default-jdk-headless)
 [ "$do_callgrind" -eq 0 ] || command -v valgrind >/dev/null || need+=(valgrind)
 [ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    note "installing: ${need[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null ||
-      note "could not install ${need[*]}; going on without what is missing"
-  else
-    note "missing packages: ${need[*]} (install them; the parts that need them are left out)"
-  fi
-fi
+install_missing "${need[@]}"
 
 # --- The binary: a Release build of this checkout, rebuilt when stale. -------
-if [ -z "$vorpex" ]; then
-  jobs=$(nproc 2>/dev/null || echo 2)
-  if [ ! -f "$bdir/CMakeCache.txt" ]; then
-    note "configuring $bdir"
-    cmake -S "$top" -B "$bdir" -DCMAKE_BUILD_TYPE=Release -DVORPEX_TESTS=OFF \
-      >"$bdir/configure.log" 2>&1 || { cat "$bdir/configure.log"; exit 1; }
-  fi
-  cmake --build "$bdir" -j "$jobs" --target vorpex >"$bdir/build.log" 2>&1 ||
-    { tail -n 40 "$bdir/build.log"; exit 1; }
-  vorpex="$bdir/vorpex"
-fi
+[ -n "$vorpex" ] || vorpex=$(release_binary) || exit 1
 vorpex=$(realpath "$vorpex")
 floor="$bdir/iofloor"
 if [ ! -x "$floor" ] || [ "$here/iofloor.cpp" -nt "$floor" ]; then
