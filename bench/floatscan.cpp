@@ -11,6 +11,7 @@
 // pattern that needed added digits: its bits, its shortest text, the text
 // written. Exit status 0 when every text read back, 1 otherwise.
 #include "vorpex.h"
+#include "floattext.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,6 +6,8 @@
 #include "outdir.h"
 #include "printable.h"
 #include "vorpex.h"
+#include "listing.h"
+#include "output.h"
 
 #include <cstdio>
 #include <cstdlib>

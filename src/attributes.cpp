@@ -3,6 +3,8 @@
 // attribute's own bytes and checks each pool index for the kind it names;
 // bytes that do not decode mark the attribute malformed, never the class.
 #include "attributes.h"
+#include "listing.h"
+#include "cursor.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -634,67 +636,56 @@ constexpr uint8_t MEMBERS = CLASS | FIELD | METHOD;
 
 } // namespace
 
-#define ROW(name, kind, places, read, show)                                    \
-  { name, sizeof(name) - 1, kind, places, read, show }
+#define ROW(name, kind, places, read)                                          \
+  { name, sizeof(name) - 1, kind, places, read }
 
 constexpr AttributeKindRow attribute_kinds[ATTR_KIND_COUNT] = {
-    ROW("", ATTR_UNKNOWN, 0xFF, run<readWhole>, showXUnknown),
-    ROW("ConstantValue", ATTR_CONSTANT_VALUE, FIELD, nullptr,
-        showXConstantValue),
-    ROW("Code", ATTR_CODE, METHOD, nullptr, showXCode),
-    ROW("StackMapTable", ATTR_STACK_MAP_TABLE, CODE, runStackMapTable,
-        showXStackMapTable),
-    ROW("BootstrapMethods", ATTR_BOOTSTRAP_METHODS, CLASS, nullptr,
-        showXBootstrapMethods),
-    ROW("NestHost", ATTR_NEST_HOST, CLASS, run<readClassIndex>, showXIndex),
-    ROW("NestMembers", ATTR_NEST_MEMBERS, CLASS, run<readClassList>,
-        showXIndexList),
+    ROW("", ATTR_UNKNOWN, 0xFF, run<readWhole>),
+    ROW("ConstantValue", ATTR_CONSTANT_VALUE, FIELD, nullptr),
+    ROW("Code", ATTR_CODE, METHOD, nullptr),
+    ROW("StackMapTable", ATTR_STACK_MAP_TABLE, CODE, runStackMapTable),
+    ROW("BootstrapMethods", ATTR_BOOTSTRAP_METHODS, CLASS, nullptr),
+    ROW("NestHost", ATTR_NEST_HOST, CLASS, run<readClassIndex>),
+    ROW("NestMembers", ATTR_NEST_MEMBERS, CLASS, run<readClassList>),
     ROW("PermittedSubclasses", ATTR_PERMITTED_SUBCLASSES, CLASS,
-        run<readClassList>, showXIndexList),
-    ROW("Exceptions", ATTR_EXCEPTIONS, METHOD, nullptr, showXExceptions),
-    ROW("InnerClasses", ATTR_INNER_CLASSES, CLASS, run<readInnerClasses>,
-        showXInnerClasses),
+        run<readClassList>),
+    ROW("Exceptions", ATTR_EXCEPTIONS, METHOD, nullptr),
+    ROW("InnerClasses", ATTR_INNER_CLASSES, CLASS, run<readInnerClasses>),
     ROW("EnclosingMethod", ATTR_ENCLOSING_METHOD, CLASS,
-        run<readEnclosingMethod>, showXEnclosingMethod),
-    ROW("Synthetic", ATTR_SYNTHETIC, MEMBERS, run<readNothing>, showXMarker),
-    ROW("Signature", ATTR_SIGNATURE, MEMBERS | COMPONENT, run<readSignature>,
-        showXIndex),
-    ROW("Record", ATTR_RECORD, CLASS, run<readRecord>, showXRecord),
-    ROW("SourceFile", ATTR_SOURCE_FILE, CLASS, nullptr, showXSourceFile),
-    ROW("LineNumberTable", ATTR_LINE_NUMBER_TABLE, CODE, nullptr,
-        showXLineNumberTable),
-    ROW("LocalVariableTable", ATTR_LOCAL_VARIABLE_TABLE, CODE, nullptr,
-        showXLocalVariableTable),
+        run<readEnclosingMethod>),
+    ROW("Synthetic", ATTR_SYNTHETIC, MEMBERS, run<readNothing>),
+    ROW("Signature", ATTR_SIGNATURE, MEMBERS | COMPONENT, run<readSignature>),
+    ROW("Record", ATTR_RECORD, CLASS, run<readRecord>),
+    ROW("SourceFile", ATTR_SOURCE_FILE, CLASS, nullptr),
+    ROW("LineNumberTable", ATTR_LINE_NUMBER_TABLE, CODE, nullptr),
+    ROW("LocalVariableTable", ATTR_LOCAL_VARIABLE_TABLE, CODE, nullptr),
     ROW("LocalVariableTypeTable", ATTR_LOCAL_VARIABLE_TYPE_TABLE, CODE,
-        run<readLocalVariableTypes>, showXLocalVariableTypeTable),
+        run<readLocalVariableTypes>),
     ROW("SourceDebugExtension", ATTR_SOURCE_DEBUG_EXTENSION, CLASS,
-        run<readWhole>, showXSourceDebugExtension),
-    ROW("Deprecated", ATTR_DEPRECATED, MEMBERS, run<readNothing>, showXMarker),
+        run<readWhole>),
+    ROW("Deprecated", ATTR_DEPRECATED, MEMBERS, run<readNothing>),
     ROW("RuntimeVisibleAnnotations", ATTR_RUNTIME_VISIBLE_ANNOTATIONS,
-        MEMBERS | COMPONENT, run<readAnnotations>, showXAnnotations),
+        MEMBERS | COMPONENT, run<readAnnotations>),
     ROW("RuntimeInvisibleAnnotations", ATTR_RUNTIME_INVISIBLE_ANNOTATIONS,
-        MEMBERS | COMPONENT, run<readAnnotations>, showXAnnotations),
+        MEMBERS | COMPONENT, run<readAnnotations>),
     ROW("RuntimeVisibleParameterAnnotations",
         ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS, METHOD,
-        run<readParameterAnnotations>, showXParameterAnnotations),
+        run<readParameterAnnotations>),
     ROW("RuntimeInvisibleParameterAnnotations",
         ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS, METHOD,
-        run<readParameterAnnotations>, showXParameterAnnotations),
+        run<readParameterAnnotations>),
     ROW("RuntimeVisibleTypeAnnotations", ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS,
-        MEMBERS | CODE | COMPONENT, run<readTypeAnnotations>,
-        showXTypeAnnotations),
+        MEMBERS | CODE | COMPONENT, run<readTypeAnnotations>),
     ROW("RuntimeInvisibleTypeAnnotations",
         ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS, MEMBERS | CODE | COMPONENT,
-        run<readTypeAnnotations>, showXTypeAnnotations),
+        run<readTypeAnnotations>),
     ROW("AnnotationDefault", ATTR_ANNOTATION_DEFAULT, METHOD,
-        run<readAnnotationDefault>, showXAnnotationDefault),
+        run<readAnnotationDefault>),
     ROW("MethodParameters", ATTR_METHOD_PARAMETERS, METHOD,
-        run<readMethodParameters>, showXMethodParameters),
-    ROW("Module", ATTR_MODULE, CLASS, run<readModule>, showXModule),
-    ROW("ModulePackages", ATTR_MODULE_PACKAGES, CLASS, run<readPackageList>,
-        showXIndexList),
-    ROW("ModuleMainClass", ATTR_MODULE_MAIN_CLASS, CLASS, run<readClassIndex>,
-        showXIndex),
+        run<readMethodParameters>),
+    ROW("Module", ATTR_MODULE, CLASS, run<readModule>),
+    ROW("ModulePackages", ATTR_MODULE_PACKAGES, CLASS, run<readPackageList>),
+    ROW("ModuleMainClass", ATTR_MODULE_MAIN_CLASS, CLASS, run<readClassIndex>),
 };
 #undef ROW
 

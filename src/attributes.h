@@ -6,6 +6,7 @@
 #define VORPEX_ATTRIBUTES_H
 
 #include "vorpex.h"
+#include "cursor.h"
 
 // AttributeKind itself (one value per row of attribute_kinds, in the
 // table's order) is declared in vorpex.h, where AttributeInfo stores it.
@@ -51,10 +52,6 @@ struct StackMapFrame {
   VerificationType *locals; // null when the count is 0
   VerificationType *stack;
 };
-// The word of a frame type ("same", "same_locals_1_stack_item",
-// "same_locals_1_stack_item_extended", "chop", "same_extended", "append",
-// "full_frame"); null for the reserved types 128-246.
-const char *frameKindName(uint8_t frame_type);
 
 // One node of an annotation tree. Annotations and element values are kept
 // as one flat array in preorder: an annotation node ('@') is followed by
@@ -96,9 +93,6 @@ struct TypeAnnotation {
   TypePathEntry *path;
   uint32_t annotation; // the annotation's '@' node in AnnotationsBody::nodes
 };
-// The word of a target type ("class_type_parameter", "field", ...), or
-// null for a value the format does not define.
-const char *typeTargetName(uint8_t target_type);
 
 // Runtime(In)VisibleAnnotations: count annotations, each one '@' subtree.
 // Runtime(In)VisibleParameterAnnotations: count parameters, the annotations
@@ -198,17 +192,12 @@ struct ExtendedAttribute {
 // list holds the attribute, 0 outside one.
 typedef int (*AttributeReader)(Listing *lc, Cursor *body, ClassFile *cf,
                                uint32_t code_length, ExtendedAttribute *x);
-// Writes the attribute as whole lines, each started with prefix ("" in the
-// default listing) and ended with '\n'.
-typedef void (*AttributeRenderer)(Listing *lc, ClassFile *cf,
-                                  const AttributeInfo *a, const char *prefix);
 struct AttributeKindRow {
   const char *name;
   uint8_t name_length;
   AttributeKind kind;
   uint8_t places;         // AttributePlace bits
-  AttributeReader read;   // null: read by the classic reader
-  AttributeRenderer show; // the -x block's renderer
+  AttributeReader read; // null: read by the classic reader
 };
 extern const AttributeKindRow attribute_kinds[ATTR_KIND_COUNT];
 
@@ -228,94 +217,5 @@ AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index);
 // The first attribute of the list of that kind, or null.
 AttributeInfo *findAttributeKind(AttributeInfo *const *list, uint16_t count,
                                  AttributeKind kind);
-
-// ---------------------------------------------------------------------------
-// The extended default listing (-x). Every renderer writes whole lines
-// started with prefix and ended with '\n'.
-
-// The constant pool table: a heading, then one row per slot.
-void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix);
-// One attribute: its renderer, or for a malformed one its name, length and
-// reason; an unknown one as name, length and a bounded hex dump.
-void showExtendedAttribute(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                           const char *prefix);
-// The attributes of a list that the classic listing does not show at that
-// place (place: one AttributePlace bit), each by showExtendedAttribute.
-void showExtendedAttributes(Listing *lc, ClassFile *cf,
-                            AttributeInfo *const *list, uint16_t count,
-                            AttributePlace place, const char *prefix);
-// True when showExtendedAttributes would write anything for the list.
-bool hasExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
-                           uint16_t count, AttributePlace place);
-// One element value subtree starting at nodes[at] on the current line, as
-// the annotation renderers write it; returns the node after the subtree.
-uint32_t showElementValue(Listing *lc, ClassFile *cf,
-                          const AnnotationsBody *body, uint32_t at);
-// The words of the access flags of InnerClasses, MethodParameters and
-// Module rows, each after a blank. which: the flag table's kind.
-enum FlagWords : uint8_t {
-  FLAGS_INNER_CLASS,
-  FLAGS_PARAMETER,
-  FLAGS_MODULE,
-  FLAGS_REQUIRES,
-  FLAGS_EXPORTS // also opens
-};
-void showFlagWords(Listing *lc, uint16_t flags, FlagWords which);
-// The default-listing renderer of each extended kind (the rows of
-// attribute_kinds name them). The classic kinds keep their renderers in
-// shattrib.cpp; under -x their duplicates (which the classic listing does
-// not show) are written by these.
-void showXSourceFile(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                     const char *prefix);
-void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                        const char *prefix);
-void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                     const char *prefix);
-void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-               const char *prefix);
-void showXLineNumberTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                          const char *prefix);
-void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                             const char *prefix);
-void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                           const char *prefix);
-void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                        const char *prefix);
-void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                const char *prefix);
-void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                    const char *prefix);
-void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                       const char *prefix);
-void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                          const char *prefix);
-void showXMarker(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                 const char *prefix);
-void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                 const char *prefix);
-void showXLocalVariableTypeTable(Listing *lc, ClassFile *cf,
-                                 const AttributeInfo *a, const char *prefix);
-void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
-                               const AttributeInfo *a, const char *prefix);
-void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                      const char *prefix);
-void showXParameterAnnotations(Listing *lc, ClassFile *cf,
-                               const AttributeInfo *a, const char *prefix);
-void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                          const char *prefix);
-void showXAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                            const char *prefix);
-void showXMethodParameters(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                           const char *prefix);
-void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                 const char *prefix);
-void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                  const char *prefix);
-
-// Up to the first HEX_DUMP_LIMIT bytes as hex with their printable ASCII,
-// 16 a line, then a "..." line when there were more.
-constexpr uint32_t HEX_DUMP_LIMIT = 256;
-void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
-                 const char *prefix);
 
 #endif

@@ -1,7 +1,9 @@
 // The instruction decoder that the default listing, the label walk and the
 // Jasmin listing share: one operand kind per opcode, and one function that
 // measures an instruction and reads its operands.
-#include "vorpex.h"
+#include "decode.h"
+
+#include <cstring>
 
 // The kind of every opcode byte. 0xBA has its later meaning here; in a
 // classic file it is an unused byte (decodeInstruction knows).

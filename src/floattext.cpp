@@ -1,5 +1,6 @@
 // The text of a Float or Double constant, the same in both listings.
-#include "vorpex.h"
+#include "floattext.h"
+#include "output.h"
 
 #include <charconv>
 #include <cstdio>

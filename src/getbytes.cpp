@@ -1,6 +1,8 @@
 // Big-endian readers over bytes in memory (the single values are inline in
 // the header), and the read of a whole input stream into memory.
 #include "vorpex.h"
+#include "listing.h"
+#include "cursor.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,6 +2,8 @@
 // branch, a switch, an exception range or a local-variable range names,
 // sorted and numbered from 1.
 #include "attributes.h"
+#include "listing.h"
+#include "decode.h"
 
 #include <algorithm>
 #include <cstdint>

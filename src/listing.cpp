@@ -1,6 +1,7 @@
 // The context of one listing: made and released in one place. Every
 // scratch table it holds is a single block from malloc.
 #include "listing.h"
+#include "output.h"
 
 #include <cstdlib>
 #include <cstring>

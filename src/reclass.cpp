@@ -1,5 +1,8 @@
 // Reads a class file into the model, with its checks, and releases it.
 #include "attributes.h"
+#include "listing.h"
+#include "output.h"
+#include "cursor.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,8 @@
 // The workers and the writer of -j: batches of records in run order, a
 // window over them, and the hand-on in order.
 #include "sequencer.h"
+#include "listing.h"
+#include "output.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -14,6 +14,7 @@
 #define VORPEX_SEQUENCER_H
 
 #include "listing.h"
+#include "output.h"
 
 #include <cstddef>
 #include <cstdio>

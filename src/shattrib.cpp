@@ -1,5 +1,7 @@
 // Default listing of the attributes it shows.
 #include "attributes.h"
+#include "listing.h"
+#include "output.h"
 
 void showAttributeSourceFile(Listing *lc, ClassFile *cf, AttributeInfo *a) {
   showConstantUtf8(lc, cf, a->sourcefile_index, 0);

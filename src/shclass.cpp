@@ -2,6 +2,11 @@
 // listings, and the rendering of modifiers, descriptors and constant-pool
 // text.
 #include "attributes.h"
+#include "listing.h"
+#include "output.h"
+#include "decode.h"
+#include "rendered.h"
+#include "shxattr.h"
 
 #include <array>
 #include <cstring>

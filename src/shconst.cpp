@@ -1,5 +1,9 @@
 // Renders one constant-pool entry as listing text.
 #include "attributes.h"
+#include "listing.h"
+#include "output.h"
+#include "floattext.h"
+#include "rendered.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,10 @@
 // The Jasmin listing: class, field and method directives and code bodies.
 #include "attributes.h"
 #include "shjasmin_attr.h"
+#include "listing.h"
+#include "output.h"
+#include "decode.h"
+#include "rendered.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,39 +5,67 @@
 // it stands, written by the default listing's renderer behind "; ".
 #include "shjasmin_attr.h"
 
+#include "shxattr.h"
+#include "listing.h"
+#include "output.h"
 #include "attributes.h"
 
 #include <vector>
 
 namespace {
 
-// The kinds a Jasmin listing carries, by where they stand: the classic
-// listing's own kinds and the directives below. The first attribute of a
-// carried kind in a list is carried; a repeat, a malformed one and every
-// other kind becomes a comment block.
+// Where the Jasmin listing carries each kind, a row per attribute kind in
+// AttributeKind order (checked below, so that a kind without its row does
+// not compile): the classic listing's own kinds and the directives below;
+// 0 for a kind it never carries. The first attribute of a carried kind in
+// a list is carried; a repeat, a malformed one and every other kind becomes
+// a comment block.
 struct CarriedKind {
   AttributeKind kind;
   uint8_t places;
 };
 constexpr uint8_t MEMBER = PLACE_CLASS | PLACE_FIELD | PLACE_METHOD;
-constexpr CarriedKind carried_kinds[] = {
-    {ATTR_SOURCE_FILE, PLACE_CLASS},
+constexpr CarriedKind carried_kinds[ATTR_KIND_COUNT] = {
+    {ATTR_UNKNOWN, 0},
     {ATTR_CONSTANT_VALUE, PLACE_FIELD},
     {ATTR_CODE, PLACE_METHOD},
+    {ATTR_STACK_MAP_TABLE, 0},
+    {ATTR_BOOTSTRAP_METHODS, 0},
+    {ATTR_NEST_HOST, 0},
+    {ATTR_NEST_MEMBERS, 0},
+    {ATTR_PERMITTED_SUBCLASSES, 0},
     {ATTR_EXCEPTIONS, PLACE_METHOD},
-    {ATTR_LINE_NUMBER_TABLE, PLACE_CODE},
-    {ATTR_LOCAL_VARIABLE_TABLE, PLACE_CODE},
-    {ATTR_SIGNATURE, MEMBER},
     {ATTR_INNER_CLASSES, PLACE_CLASS},
     {ATTR_ENCLOSING_METHOD, PLACE_CLASS},
-    {ATTR_DEPRECATED, MEMBER},
     {ATTR_SYNTHETIC, MEMBER},
+    {ATTR_SIGNATURE, MEMBER},
+    {ATTR_RECORD, 0},
+    {ATTR_SOURCE_FILE, PLACE_CLASS},
+    {ATTR_LINE_NUMBER_TABLE, PLACE_CODE},
+    {ATTR_LOCAL_VARIABLE_TABLE, PLACE_CODE},
+    {ATTR_LOCAL_VARIABLE_TYPE_TABLE, 0},
+    {ATTR_SOURCE_DEBUG_EXTENSION, 0},
+    {ATTR_DEPRECATED, MEMBER},
     {ATTR_RUNTIME_VISIBLE_ANNOTATIONS, MEMBER},
     {ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, MEMBER},
     {ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS, PLACE_METHOD},
     {ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS, PLACE_METHOD},
+    {ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS, 0},
+    {ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS, 0},
     {ATTR_ANNOTATION_DEFAULT, PLACE_METHOD},
+    {ATTR_METHOD_PARAMETERS, 0},
+    {ATTR_MODULE, 0},
+    {ATTR_MODULE_PACKAGES, 0},
+    {ATTR_MODULE_MAIN_CLASS, 0},
 };
+
+constexpr bool carriedInOrder() {
+  for (int i = 0; i < ATTR_KIND_COUNT; i++)
+    if (carried_kinds[i].kind != i)
+      return false;
+  return true;
+}
+static_assert(carriedInOrder(), "a carried-kind row per kind, in kind order");
 
 // The kinds the classic reader decodes, into the classic members.
 bool isClassicKind(AttributeKind kind) {
@@ -73,10 +101,7 @@ struct Carried {
 
 private:
   static bool isCarried(const AttributeInfo *a, AttributePlace place) {
-    bool known = false;
-    for (const CarriedKind &c : carried_kinds)
-      known = known || (c.kind == a->kind && (c.places & place) != 0);
-    if (!known)
+    if ((carried_kinds[a->kind].places & place) == 0)
       return false;
     return isClassicKind(a->kind) ||
            (a->x != nullptr && a->x->malformed == nullptr);

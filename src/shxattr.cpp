@@ -1,10 +1,31 @@
 // The extended default listing (-x): the constant pool table and every
 // attribute decoded where it stands. Every renderer writes whole lines,
 // each started with the caller's prefix and ended with '\n'.
+#include "shxattr.h"
+#include "listing.h"
+#include "output.h"
+#include "rendered.h"
 #include "attributes.h"
 
 #include <cstdlib>
 #include <cstring>
+
+// Up to the first HEX_DUMP_LIMIT bytes as hex with their printable ASCII,
+// 16 a line, then a "..." line when there were more.
+constexpr uint32_t HEX_DUMP_LIMIT = 256;
+static void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
+                        const char *prefix);
+// The word of a frame type ("same", "same_locals_1_stack_item",
+// "same_locals_1_stack_item_extended", "chop", "same_extended", "append",
+// "full_frame"); null for the reserved types 128-246.
+static const char *frameKindName(uint8_t frame_type);
+// The word of a target type ("class_type_parameter", "field", ...), or
+// null for a value the format does not define.
+static const char *typeTargetName(uint8_t target_type);
+// One element value subtree starting at nodes[at] on the current line, as
+// the annotation renderers write it; returns the node after the subtree.
+static uint32_t showElementValue(Listing *lc, ClassFile *cf,
+                                 const AnnotationsBody *body, uint32_t at);
 
 namespace {
 
@@ -283,7 +304,7 @@ void malformedLine(Listing *lc, ClassFile *cf, const AttributeInfo *a,
 // ---------------------------------------------------------------------------
 // Shared pieces.
 
-const char *frameKindName(uint8_t t) {
+static const char *frameKindName(uint8_t t) {
   if (t <= 63)
     return "same";
   if (t <= 127)
@@ -301,7 +322,7 @@ const char *frameKindName(uint8_t t) {
   return "full_frame";
 }
 
-const char *typeTargetName(uint8_t t) {
+static const char *typeTargetName(uint8_t t) {
   switch (t) {
   case 0x00: return "class_type_parameter";
   case 0x01: return "method_type_parameter";
@@ -338,7 +359,7 @@ void showFlagWords(Listing *lc, uint16_t v, FlagWords which) {
     }
 }
 
-void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
+static void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
                  const char *prefix) {
   uint32_t shown = length < HEX_DUMP_LIMIT ? length : HEX_DUMP_LIMIT;
   for (uint32_t line = 0; line < shown; line += 16) {
@@ -364,7 +385,7 @@ void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
   }
 }
 
-uint32_t showElementValue(Listing *lc, ClassFile *cf,
+static uint32_t showElementValue(Listing *lc, ClassFile *cf,
                           const AnnotationsBody *body, uint32_t at) {
   size_t depth = 0;
   for (;;) {
@@ -502,7 +523,7 @@ void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix) {
 // ---------------------------------------------------------------------------
 // The renderers of the kinds.
 
-void showXSourceFile(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXSourceFile(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                      const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
@@ -510,7 +531,7 @@ void showXSourceFile(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, '\n');
 }
 
-void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                         const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
@@ -518,7 +539,7 @@ void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, '\n');
 }
 
-void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                      const char *prefix) {
   heading(lc, cf, a, prefix);
   countWord(lc, a->number_of_exceptions, "class", "classes");
@@ -531,7 +552,7 @@ void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                const char *prefix) {
   // A further Code attribute of a method: the listing shows the first one.
   heading(lc, cf, a, prefix);
@@ -544,7 +565,7 @@ void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, '\n');
 }
 
-void showXLineNumberTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXLineNumberTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
@@ -584,7 +605,7 @@ static void localRows(Listing *lc, ClassFile *cf,
   }
 }
 
-void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                              const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
@@ -592,14 +613,14 @@ void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
             prefix);
 }
 
-void showXLocalVariableTypeTable(Listing *lc, ClassFile *cf,
+static void showXLocalVariableTypeTable(Listing *lc, ClassFile *cf,
                                  const AttributeInfo *a, const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
   localRows(lc, cf, a->x->local_variable_types, a->x->count, prefix);
 }
 
-void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
@@ -624,7 +645,7 @@ void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                         const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
@@ -657,7 +678,7 @@ void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                 const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
@@ -665,7 +686,7 @@ void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, '\n');
 }
 
-void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                     const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
@@ -679,7 +700,7 @@ void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                        const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
@@ -709,7 +730,7 @@ void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
@@ -719,13 +740,13 @@ void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, '\n');
 }
 
-void showXMarker(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXMarker(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                  const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
 }
 
-void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                  const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
@@ -752,7 +773,7 @@ void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
+static void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
                                const AttributeInfo *a, const char *prefix) {
   heading(lc, cf, a, prefix);
   countWord(lc, a->attribute_length, "byte", "bytes");
@@ -760,7 +781,7 @@ void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
   showHexDump(lc, a->x->bytes, a->attribute_length, prefix);
 }
 
-void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                       const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
   heading(lc, cf, a, prefix);
@@ -775,7 +796,7 @@ void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXParameterAnnotations(Listing *lc, ClassFile *cf,
+static void showXParameterAnnotations(Listing *lc, ClassFile *cf,
                                const AttributeInfo *a, const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
   heading(lc, cf, a, prefix);
@@ -796,7 +817,7 @@ void showXParameterAnnotations(Listing *lc, ClassFile *cf,
   }
 }
 
-void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                           const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
   heading(lc, cf, a, prefix);
@@ -812,7 +833,7 @@ void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                             const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
@@ -820,7 +841,7 @@ void showXAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, '\n');
 }
 
-void showXMethodParameters(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXMethodParameters(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                            const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
@@ -865,7 +886,7 @@ static void packageRows(Listing *lc, ClassFile *cf, const char *word,
   }
 }
 
-void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                  const char *prefix) {
   const ModuleBody *m = &a->x->module;
   heading(lc, cf, a, prefix);
@@ -904,7 +925,7 @@ void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
+static void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
                   const char *prefix) {
   heading(lc, cf, a, prefix);
   countWord(lc, a->attribute_length, "byte", "bytes");
@@ -912,6 +933,60 @@ void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   if (a->x != nullptr)
     showHexDump(lc, a->x->bytes, a->attribute_length, prefix);
 }
+
+// ---------------------------------------------------------------------------
+// The renderers by kind: a row per attribute kind, in AttributeKind order
+// (checked below), so that a kind without its row does not compile. The
+// classic kinds keep their renderers in shattrib.cpp; under -x their
+// duplicates (which the classic listing does not show) are written by these.
+
+typedef void (*AttributeRenderer)(Listing *lc, ClassFile *cf,
+                                  const AttributeInfo *a, const char *prefix);
+struct RendererRow {
+  AttributeKind kind;
+  AttributeRenderer show;
+};
+constexpr RendererRow xattr_renderers[ATTR_KIND_COUNT] = {
+    {ATTR_UNKNOWN, showXUnknown},
+    {ATTR_CONSTANT_VALUE, showXConstantValue},
+    {ATTR_CODE, showXCode},
+    {ATTR_STACK_MAP_TABLE, showXStackMapTable},
+    {ATTR_BOOTSTRAP_METHODS, showXBootstrapMethods},
+    {ATTR_NEST_HOST, showXIndex},
+    {ATTR_NEST_MEMBERS, showXIndexList},
+    {ATTR_PERMITTED_SUBCLASSES, showXIndexList},
+    {ATTR_EXCEPTIONS, showXExceptions},
+    {ATTR_INNER_CLASSES, showXInnerClasses},
+    {ATTR_ENCLOSING_METHOD, showXEnclosingMethod},
+    {ATTR_SYNTHETIC, showXMarker},
+    {ATTR_SIGNATURE, showXIndex},
+    {ATTR_RECORD, showXRecord},
+    {ATTR_SOURCE_FILE, showXSourceFile},
+    {ATTR_LINE_NUMBER_TABLE, showXLineNumberTable},
+    {ATTR_LOCAL_VARIABLE_TABLE, showXLocalVariableTable},
+    {ATTR_LOCAL_VARIABLE_TYPE_TABLE, showXLocalVariableTypeTable},
+    {ATTR_SOURCE_DEBUG_EXTENSION, showXSourceDebugExtension},
+    {ATTR_DEPRECATED, showXMarker},
+    {ATTR_RUNTIME_VISIBLE_ANNOTATIONS, showXAnnotations},
+    {ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, showXAnnotations},
+    {ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS, showXParameterAnnotations},
+    {ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS, showXParameterAnnotations},
+    {ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS, showXTypeAnnotations},
+    {ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS, showXTypeAnnotations},
+    {ATTR_ANNOTATION_DEFAULT, showXAnnotationDefault},
+    {ATTR_METHOD_PARAMETERS, showXMethodParameters},
+    {ATTR_MODULE, showXModule},
+    {ATTR_MODULE_PACKAGES, showXIndexList},
+    {ATTR_MODULE_MAIN_CLASS, showXIndex},
+};
+
+static constexpr bool renderersInOrder() {
+  for (int i = 0; i < ATTR_KIND_COUNT; i++)
+    if (xattr_renderers[i].kind != i || xattr_renderers[i].show == nullptr)
+      return false;
+  return true;
+}
+static_assert(renderersInOrder(), "a renderer row per kind, in kind order");
 
 // ---------------------------------------------------------------------------
 // Lists.
@@ -928,7 +1003,7 @@ void showExtendedAttribute(Listing *lc, ClassFile *cf, const AttributeInfo *a,
     showXUnknown(lc, cf, a, prefix);
     return;
   }
-  attribute_kinds[a->kind].show(lc, cf, a, prefix);
+  xattr_renderers[a->kind].show(lc, cf, a, prefix);
 }
 
 // The attributes of a list the classic listing shows at that place: the

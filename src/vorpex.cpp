@@ -6,6 +6,8 @@
 #ifdef VORPEX_HAVE_ZLIB
 #include "archive.h"
 #include "archname.h"
+#include "listing.h"
+#include "output.h"
 #endif
 
 #include <cerrno>

@@ -1,16 +1,16 @@
-// Vorpex: the model of one class file, the error codes, the option bits and
-// every function the modules share.
+// Vorpex: the model of one class file, the error codes, the option bits,
+// and the functions of the design's modules (the driver's banners, the
+// stream readers, the reader, the tables, the listings and the labels).
+// What an extension module provides is declared in its own header.
 #ifndef VORPEX_H
 #define VORPEX_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <string_view>
 
-#include "listing.h"
+struct Listing; // listing.h: the context every listing function is passed
+struct Cursor;  // cursor.h: the reader's bounds-checked view of the bytes
 
 // ---------------------------------------------------------------------------
 // Error codes. err_string[] holds one message per code, in the same order;
@@ -245,7 +245,6 @@ struct ClassFile {
 };
 
 // ---------------------------------------------------------------------------
-// ---------------------------------------------------------------------------
 // banner: the banners of the listings, and the build date ("Mmm dd yyyy",
 // the compiler's __DATE__).
 extern const char build_date[];
@@ -255,50 +254,7 @@ void writeBanner(Listing *lc, FILE *stream, const char *const *parts, size_t n);
 void print_info(Listing *lc, FILE *stream);
 void print_info_jasmin(Listing *lc, FILE *stream);
 
-// getbytes: big-endian readers over bytes in memory. Each checks what is
-// left before it reads: a number cut off is ERR_EOF, a block cut off is
-// ERR_READ. A cut-off read leaves the cursor at the end.
-struct Cursor {
-  const uint8_t *pos;
-  const uint8_t *end;
-};
-inline size_t remaining(const Cursor *c) {
-  return static_cast<size_t>(c->end - c->pos);
-}
-template <typename T> inline int get_number(Cursor *c, T *v, int width) {
-  if (remaining(c) < static_cast<size_t>(width)) {
-    c->pos = c->end;
-    return ERR_EOF;
-  }
-  uint32_t value = 0;
-  for (int i = 0; i < width; i++)
-    value = (value << 8) | c->pos[i];
-  c->pos += width;
-  *v = static_cast<T>(value);
-  return ERR_NONE;
-}
-[[nodiscard]] inline int get_signed_byte(Cursor *c, int8_t *v) {
-  return get_number(c, v, 1);
-}
-[[nodiscard]] inline int get_unsigned_byte(Cursor *c, uint8_t *v) {
-  return get_number(c, v, 1);
-}
-[[nodiscard]] inline int get_signed_word(Cursor *c, int16_t *v) {
-  return get_number(c, v, 2);
-}
-[[nodiscard]] inline int get_unsigned_word(Cursor *c, uint16_t *v) {
-  return get_number(c, v, 2);
-}
-[[nodiscard]] inline int get_signed_dword(Cursor *c, int32_t *v) {
-  return get_number(c, v, 4);
-}
-[[nodiscard]] inline int get_unsigned_dword(Cursor *c, uint32_t *v) {
-  return get_number(c, v, 4);
-}
-// Copies exactly count bytes; ERR_READ when they are not all there.
-[[nodiscard]] int get_bytes(Cursor *c, uint8_t *dest, uint32_t count);
-// Moves count bytes on; ERR_READ when they are not all there.
-[[nodiscard]] int skip_bytes(Cursor *c, uint32_t count);
+// getbytes: the input as bytes in memory (the readers over them: cursor.h).
 // Reads what is left of f into one buffer that every call reuses (valid
 // until the next call): the known size in one read for a regular file,
 // otherwise up to the end. ERR_READ when the stream cannot be read.
@@ -350,81 +306,6 @@ AttributeInfo *findAttribute(const ClassFile *cf, AttributeInfo *const *list,
 // names it; opcodeName knows both meanings).
 extern const char *const opcode_name[256];
 
-// decode: the one instruction decoder of the code walkers. Every opcode has
-// one operand kind; a walker renders an instruction by its kind.
-enum OperandKind : uint8_t {
-  KIND_NONE,            // no operand
-  KIND_S1,              // bipush: signed byte
-  KIND_S2,              // sipush: signed 16 bits
-  KIND_CP1,             // ldc: pool index in one byte
-  KIND_CP2,             // ldc_w, ldc2_w: 16-bit index of a constant
-  KIND_CLASS,           // new, anewarray, checkcast, instanceof
-  KIND_FIELD,           // getstatic .. putfield
-  KIND_METHOD,          // invokevirtual, invokespecial, invokestatic
-  KIND_INVOKEINTERFACE, // index, argument count, reserved byte
-  KIND_INVOKEDYNAMIC,   // later files only: index and two filler bytes
-  KIND_MULTIANEWARRAY,  // Class index and dimensions
-  KIND_NEWARRAY,        // array type code
-  KIND_LOCAL,           // loads and stores: local index
-  KIND_IINC,            // local index and signed constant
-  KIND_RET,             // local index
-  KIND_BRANCH2,         // signed 16-bit displacement
-  KIND_BRANCH4,         // signed 32-bit displacement
-  KIND_TABLESWITCH,     // padding, default, low, high, jump offsets
-  KIND_LOOKUPSWITCH,    // padding, default, npairs, (match, offset) pairs
-  KIND_WIDE,            // the prefix; decoded as the form it modifies
-  KIND_COUNT
-};
-extern const OperandKind operand_kind[256];
-
-// One decoded instruction. Targets are absolute offsets, formed in 32 bits
-// from the instruction's own offset (one before 0 wraps near 2^32).
-struct Instruction {
-  uint32_t offset;      // of the opcode byte, or of the wide prefix
-  uint32_t length;      // of the whole instruction, prefix included
-  const char *name;     // mnemonic of opcode
-  uint8_t name_length;  // strlen(name)
-  uint8_t opcode;       // for a wide form, the modified opcode
-  OperandKind kind;     // never KIND_WIDE; a wide form without operands: NONE
-  bool wide;            // the wide prefix came first
-  uint8_t count;        // invokeinterface arguments, multianewarray dimensions
-  uint8_t atype;        // newarray type code
-  uint16_t index;       // pool index
-  uint16_t filler;      // invokeinterface: its last byte; invokedynamic: two
-  uint16_t local;       // local-variable index (16 bits in a wide form)
-  int32_t value;        // bipush, sipush, the iinc constant
-  uint32_t target;      // branch target, or a switch's default target
-  int32_t low, high;    // tableswitch bounds
-  uint32_t rows;        // switch rows: high - low + 1 offsets, or npairs pairs
-  const uint8_t *table; // a switch's first row
-};
-
-// Decodes the instruction at offset within code[0..code_length) and returns
-// its length, or 0 when it is cut off by the end of the code or its switch
-// counts are malformed: every walker ends its body after the last whole
-// instruction. cf->later_kinds selects the meaning of 0xBA.
-uint32_t decodeInstruction(const ClassFile *cf, const uint8_t *code,
-                           uint32_t code_length, uint32_t offset,
-                           Instruction *out);
-// The mnemonic of op in a classic or a later file.
-const char *opcodeName(uint8_t op, bool later_kinds);
-int getPadding(int offset);
-uint16_t u1tou2(const uint8_t *pos);
-int u1tos2(const uint8_t *pos);
-int32_t u1tos4(const uint8_t *pos);
-// Row r of a decoded switch: its key and its absolute target.
-inline int32_t switchKey(const Instruction *in, uint32_t r) {
-  return in->kind == KIND_TABLESWITCH
-             ? static_cast<int32_t>(int64_t{in->low} + r)
-             : u1tos4(in->table + 8 * size_t{r});
-}
-inline uint32_t switchTarget(const Instruction *in, uint32_t r) {
-  const uint8_t *row = in->kind == KIND_TABLESWITCH
-                           ? in->table + 4 * size_t{r}
-                           : in->table + 8 * size_t{r} + 4;
-  return in->offset + static_cast<uint32_t>(u1tos4(row));
-}
-
 // packages: the prefixes dropped from class names in display form, ended by
 // an empty string.
 extern const char *const packages[24];
@@ -467,36 +348,7 @@ void showAttributeLineNumberTable(Listing *lc, ClassFile *cf, AttributeInfo *a);
 void showAttributeLocalVariableTable(Listing *lc, ClassFile *cf,
                                      AttributeInfo *a);
 
-// shconst: constants.
-// Writes the text render writes for (form, index), rendering it once per
-// model: later calls copy the text kept from the first. The text may only
-// depend on the model, the index and the option word.
-void rememberRendered(Listing *lc, ClassFile *cf, RenderForm form,
-                      uint32_t index, const char *start, uint32_t resets);
-template <typename Render>
-inline void showRendered(Listing *lc, ClassFile *cf, RenderForm form,
-                         uint32_t index, Render render) {
-  if (cf == nullptr) {
-    render();
-    return;
-  }
-  RenderedText *const *chunks = cf->rendered[form];
-  if (chunks != nullptr && index < cf->constant_pool_count &&
-      cf->rendered_options == lc->options) {
-    const RenderedText *chunk = chunks[index >> RENDER_CHUNK_BITS];
-    if (chunk != nullptr) {
-      const RenderedText &t = chunk[index & (RENDER_CHUNK - 1)];
-      if (t.text != nullptr) {
-        out_bytes(&lc->out, t.text, t.length);
-        return;
-      }
-    }
-  }
-  const char *start = lc->out.next;
-  uint32_t resets = lc->out.resets;
-  render();
-  rememberRendered(lc, cf, form, index, start, resets);
-}
+// shconst: constants (the render cache that keeps their text: rendered.h).
 void showConstant(Listing *lc, ClassFile *cf, uint16_t index);
 void showConstantClass(Listing *lc, ClassFile *cf, uint16_t index);
 void showConstantFieldref(Listing *lc, ClassFile *cf, uint16_t index);
@@ -526,15 +378,6 @@ void showBootstrapIndex(Listing *lc, ClassFile *cf, uint16_t index);
 // The text the Jasmin listing writes for a loadable constant or a field's
 // constant value: what the assembler turns back into the same constant.
 void showConstant_jasmin(Listing *lc, ClassFile *cf, uint16_t index);
-
-// floattext: the text of a Float or Double constant. The "%f" text when it
-// reads back as the same value (-0.0 is -0.000000, the infinities inf and
-// -inf), otherwise the shortest digits that read back exactly, laid out as
-// Java writes floating values (3.141592653589793, 6.673E-11, 1.0E-45).
-// Every NaN is "NaN". buf holds FLOAT_TEXT_SIZE bytes; returns buf.
-constexpr size_t FLOAT_TEXT_SIZE = 330; // "%f" of -DBL_MAX and the NUL fit
-char *formatDouble(double value, char *buf);
-char *formatFloat(float value, char *buf); // read back as a float
 
 // labels: the sorted label table of one Jasmin method body.
 // Collects, sorts and numbers the labels of code into lc->labels in

@@ -14,6 +14,7 @@
 #ifdef VORPEX_HAVE_ZLIB
 #include "archive.h"
 #include "zip_writer.h"
+#include "listing.h"
 
 namespace {
 

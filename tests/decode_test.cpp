@@ -16,6 +16,7 @@
 
 #include "test_support.h"
 #include "vorpex.h"
+#include "decode.h"
 
 namespace {
 

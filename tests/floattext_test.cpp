@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vorpex.h"
+#include "floattext.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "classfile_writer.h"
 #include "test_support.h"
 #include "vorpex.h"
+#include "cursor.h"
 
 #include <gtest/gtest.h>
 

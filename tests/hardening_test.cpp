@@ -9,6 +9,9 @@
 // holds only the instruction-count tests, which run the tool under valgrind.
 #include "classfile_writer.h"
 #include "test_support.h"
+#include "listing.h"
+#include "output.h"
+#include "decode.h"
 
 #include <gtest/gtest.h>
 

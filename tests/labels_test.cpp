@@ -2,6 +2,7 @@
 // sorted offsets, duplicate removal and the binary-search lookup.
 #include "classfile_writer.h"
 #include "test_support.h"
+#include "listing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "classfile_writer.h"
 #include "test_support.h"
 #include "vorpex.h"
+#include "listing.h"
 
 namespace {
 

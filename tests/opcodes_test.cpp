@@ -15,6 +15,7 @@
 #include "classfile_writer.h"
 #include "test_support.h"
 #include "vorpex.h"
+#include "decode.h"
 
 namespace {
 

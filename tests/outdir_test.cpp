@@ -10,6 +10,7 @@
 
 #ifdef VORPEX_HAVE_ZLIB
 #include "zip_writer.h"
+#include "listing.h"
 #endif
 
 #include <climits>

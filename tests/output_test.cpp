@@ -3,6 +3,8 @@
 // sweep; and the buffer itself (large texts, the memory sink).
 #include "test_support.h"
 #include "vorpex.h"
+#include "listing.h"
+#include "output.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 
 #ifdef VORPEX_HAVE_ZLIB
 #include "zip_writer.h"
+#include "listing.h"
 
 namespace {
 

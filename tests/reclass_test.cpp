@@ -6,6 +6,8 @@
 #include "classfile_writer.h"
 #include "test_support.h"
 #include "vorpex.h"
+#include "listing.h"
+#include "cursor.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 // them.
 #include "classfile_writer.h"
 #include "test_support.h"
+#include "listing.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // directives around them.
 #include "classfile_writer.h"
 #include "test_support.h"
+#include "listing.h"
 
 #include <gtest/gtest.h>
 

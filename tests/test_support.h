@@ -16,6 +16,8 @@
 
 #include "classfile_writer.h"
 #include "vorpex.h"
+#include "listing.h"
+#include "output.h"
 
 #include <algorithm>
 #include <dirent.h>

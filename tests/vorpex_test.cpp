@@ -8,6 +8,8 @@
 #include "classfile_writer.h"
 #include "test_support.h"
 #include "vorpex.h"
+#include "listing.h"
+#include "output.h"
 
 #include <gtest/gtest.h>
 

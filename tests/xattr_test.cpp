@@ -9,6 +9,7 @@
 #include "attributes.h"
 #include "classfile_writer.h"
 #include "test_support.h"
+#include "shxattr.h"
 
 namespace {
 
