@@ -10,8 +10,8 @@
 // THREADS threads (default and at most 8). LISTFILE gets one line per
 // pattern that needed added digits: its bits, its shortest text, the text
 // written. Exit status 0 when every text read back, 1 otherwise.
-#include "vorpex.h"
 #include "floattext.h"
+#include "vorpex.h"
 
 #include <algorithm>
 #include <charconv>

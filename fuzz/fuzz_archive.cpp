@@ -4,10 +4,10 @@
 // the libFuzzer driver and the plain replay driver.
 #include "archive.h"
 #include "archname.h"
-#include "printable.h"
-#include "vorpex.h"
 #include "listing.h"
 #include "output.h"
+#include "printable.h"
+#include "vorpex.h"
 
 #include <cstdio>
 #include <string>

@@ -3,11 +3,11 @@
 // with every attribute decoded (-x), which must read exactly when the plain
 // reader does, and listed under -x. Shared by the libFuzzer driver and the
 // plain replay driver.
+#include "listing.h"
 #include "outdir.h"
+#include "output.h"
 #include "printable.h"
 #include "vorpex.h"
-#include "listing.h"
-#include "output.h"
 
 #include <cstdio>
 #include <cstdlib>

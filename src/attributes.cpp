@@ -3,8 +3,8 @@
 // attribute's own bytes and checks each pool index for the kind it names;
 // bytes that do not decode mark the attribute malformed, never the class.
 #include "attributes.h"
-#include "listing.h"
 #include "cursor.h"
+#include "listing.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -259,17 +259,9 @@ bool push(Tree *t, uint32_t node, uint16_t count) {
   if (count == 0)
     return true;
   Listing *lc = t->b->lc;
-  if (t->depth == lc->read_frames_room) {
-    size_t room = lc->read_frames_room;
-    size_t grown_room = room == 0 ? 64 : 2 * room;
-    void *grown =
-        realloc(lc->read_frames, grown_room * sizeof(AnnotationReadFrame));
-    if (grown == nullptr) {
-      t->b->rc = ERR_NO_MEMORY;
-      return fail(t->b, "no memory");
-    }
-    lc->read_frames = static_cast<AnnotationReadFrame *>(grown);
-    lc->read_frames_room = grown_room;
+  if (!lc->read_frames.reserveAfter(t->depth, 64)) {
+    t->b->rc = ERR_NO_MEMORY;
+    return fail(t->b, "no memory");
   }
   lc->read_frames[t->depth++] = {node, count};
   return true;

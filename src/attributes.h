@@ -5,8 +5,8 @@
 #ifndef VORPEX_ATTRIBUTES_H
 #define VORPEX_ATTRIBUTES_H
 
-#include "vorpex.h"
 #include "cursor.h"
+#include "vorpex.h"
 
 // AttributeKind itself (one value per row of attribute_kinds, in the
 // table's order) is declared in vorpex.h, where AttributeInfo stores it.
@@ -196,7 +196,7 @@ struct AttributeKindRow {
   const char *name;
   uint8_t name_length;
   AttributeKind kind;
-  uint8_t places;         // AttributePlace bits
+  uint8_t places;       // AttributePlace bits
   AttributeReader read; // null: read by the classic reader
 };
 extern const AttributeKindRow attribute_kinds[ATTR_KIND_COUNT];

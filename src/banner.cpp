@@ -1,8 +1,8 @@
 // The banners at the head of a listing, and the build date they and the
 // driver's texts carry (the compiler's __DATE__).
-#include "vorpex.h"
 #include "listing.h"
 #include "output.h"
+#include "vorpex.h"
 
 // The build date in the compiler's "Mmm dd yyyy" form.
 const char build_date[] = __DATE__;

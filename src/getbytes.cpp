@@ -1,8 +1,8 @@
 // Big-endian readers over bytes in memory (the single values are inline in
 // the header), and the read of a whole input stream into memory.
-#include "vorpex.h"
-#include "listing.h"
 #include "cursor.h"
+#include "listing.h"
+#include "vorpex.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,14 +33,7 @@ int skip_bytes(Cursor *c, uint32_t count) {
 // the largest input read.
 
 static bool reserve(Listing *lc, size_t room) {
-  if (room <= lc->in_room)
-    return true;
-  uint8_t *p = static_cast<uint8_t *>(realloc(lc->in_data, room));
-  if (p == nullptr)
-    return false;
-  lc->in_data = p;
-  lc->in_room = room;
-  return true;
+  return lc->in_data.reserve(room);
 }
 
 // The bytes a regular file still holds from the stream's position, or -1
@@ -57,7 +50,7 @@ static long long knownSize(FILE *f) {
 }
 
 int readStream(Listing *lc, FILE *f, const uint8_t **data, size_t *size) {
-  *data = lc->in_data;
+  *data = lc->in_data.data();
   *size = 0;
   long long known = knownSize(f);
   size_t have = 0;
@@ -68,13 +61,16 @@ int readStream(Listing *lc, FILE *f, const uint8_t **data, size_t *size) {
       return ERR_NO_MEMORY;
     // An empty rest still takes one read, so that a stream that cannot be
     // read says so.
-    have = fread(lc->in_data, 1, known > 0 ? static_cast<size_t>(known) : 1, f);
+    have = fread(lc->in_data.data(), 1,
+                 known > 0 ? static_cast<size_t>(known) : 1, f);
   } else {
     for (;;) {
-      if (have == lc->in_room &&
-          !reserve(lc, lc->in_room < 65536 ? 65536 : 2 * lc->in_room))
+      if (have == lc->in_data.room() &&
+          !reserve(lc,
+                   lc->in_data.room() < 65536 ? 65536 : 2 * lc->in_data.room()))
         return ERR_NO_MEMORY;
-      size_t got = fread(lc->in_data + have, 1, lc->in_room - have, f);
+      size_t got =
+          fread(lc->in_data.data() + have, 1, lc->in_data.room() - have, f);
       have += got;
       if (got == 0 || feof(f) || ferror(f))
         break;
@@ -82,13 +78,13 @@ int readStream(Listing *lc, FILE *f, const uint8_t **data, size_t *size) {
   }
   if (ferror(f))
     return ERR_READ;
-  *data = lc->in_data;
+  *data = lc->in_data.data();
   *size = have;
   return ERR_NONE;
 }
 
 int readFile(Listing *lc, int fd, const uint8_t **data, size_t *size) {
-  *data = lc->in_data;
+  *data = lc->in_data.data();
   *size = 0;
   struct stat st;
   if (fstat(fd, &st) != 0)
@@ -98,12 +94,13 @@ int readFile(Listing *lc, int fd, const uint8_t **data, size_t *size) {
   size_t want = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
   size_t have = 0;
   for (;;) {
-    if (have == lc->in_room &&
-        !reserve(lc, want > have           ? want + 1
-                     : lc->in_room < 65536 ? 65536
-                                           : 2 * lc->in_room))
+    if (have == lc->in_data.room() &&
+        !reserve(lc, want > have                  ? want + 1
+                     : lc->in_data.room() < 65536 ? 65536
+                                                  : 2 * lc->in_data.room()))
       return ERR_NO_MEMORY;
-    ssize_t got = read(fd, lc->in_data + have, lc->in_room - have);
+    ssize_t got =
+        read(fd, lc->in_data.data() + have, lc->in_data.room() - have);
     if (got < 0)
       return ERR_READ;
     have += static_cast<size_t>(got);
@@ -112,7 +109,7 @@ int readFile(Listing *lc, int fd, const uint8_t **data, size_t *size) {
     if (got == 0 || (want != 0 && have >= want))
       break;
   }
-  *data = lc->in_data;
+  *data = lc->in_data.data();
   *size = have;
   return ERR_NONE;
 }

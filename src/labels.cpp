@@ -2,8 +2,8 @@
 // branch, a switch, an exception range or a local-variable range names,
 // sorted and numbered from 1.
 #include "attributes.h"
-#include "listing.h"
 #include "decode.h"
+#include "listing.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -64,26 +64,23 @@ static int collectLabels(Listing *lc, ClassFile *cf, AttributeInfo *code,
 int buildLabels(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   // The table grows to the most labels a body has had; a body with more
   // is walked a second time once the table has grown.
-  int n = collectLabels(lc, cf, code, lc->label_room, lc->label_room_size);
-  if (static_cast<size_t>(n) > lc->label_room_size) {
+  Buffer<uint32_t> &room = lc->label_room;
+  int n = collectLabels(lc, cf, code, room.data(), room.room());
+  if (static_cast<size_t>(n) > room.room()) {
     size_t size = static_cast<size_t>(n);
-    if (size < 2 * lc->label_room_size)
-      size = 2 * lc->label_room_size;
-    uint32_t *grown = static_cast<uint32_t *>(
-        realloc(lc->label_room, size * sizeof *lc->label_room));
-    if (grown == nullptr) {
+    if (size < 2 * room.room())
+      size = 2 * room.room();
+    if (!room.reserve(size)) {
       lc->labels = nullptr;
       lc->num_labels = 0;
       return ERR_NO_MEMORY;
     }
-    lc->label_room = grown;
-    lc->label_room_size = size;
-    n = collectLabels(lc, cf, code, lc->label_room, lc->label_room_size);
+    n = collectLabels(lc, cf, code, room.data(), room.room());
   }
-  std::sort(lc->label_room, lc->label_room + n);
-  lc->labels = lc->label_room;
+  std::sort(room.data(), room.data() + n);
+  lc->labels = room.data();
   lc->num_labels = static_cast<int>(
-      removeDuplicateLabels(lc->label_room, static_cast<unsigned>(n)));
+      removeDuplicateLabels(room.data(), static_cast<unsigned>(n)));
   return ERR_NONE;
 }
 

@@ -7,11 +7,13 @@
 #ifndef VORPEX_LISTING_H
 #define VORPEX_LISTING_H
 
+#include "buffer.h"
 #include "output.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 struct ArenaBlock;            // reclass.cpp
 struct ListFrame;             // reclass.cpp
@@ -20,42 +22,38 @@ struct AnnotationReadFrame;   // attributes.cpp
 struct AnnotationShowFrame;   // shxattr.cpp
 struct AnnotationJasminFrame; // shjasmin_attr.cpp
 
+// Every table is owned by the context (Buffer, buffer.h) and released with
+// it; none is freed by hand.
 struct Listing {
-  int options; // the option word (OPT_*, FORMAT_*)
-  int status;  // error code of the current step
-  Output out;  // listing text and diagnostics
+  int options = 0; // the option word (OPT_*, FORMAT_*)
+  int status = 0;  // error code of the current step
+  Output out;      // listing text and diagnostics
   // The instruction lines of the last Jasmin listing that the assembler
   // cannot take (invokedynamic, ldc of a later kind); the driver warns.
-  unsigned jasmin_unassemblable;
-  // The sorted label table of the Jasmin body being listed, in label_room
-  // (which grows to the most labels a body has had).
-  uint32_t *labels;
-  int num_labels;
-  uint32_t *label_room;
-  size_t label_room_size;
-  // The Jasmin walkers' table cursors, made on first use.
-  JasminCursors *cursors;
+  unsigned jasmin_unassemblable = 0;
+  // The sorted label table of the Jasmin body being listed: the first
+  // num_labels rows of label_room (which grows to the most labels a body
+  // has had), or null between bodies.
+  uint32_t *labels = nullptr;
+  int num_labels = 0;
+  Buffer<uint32_t> label_room;
+  // The Jasmin walkers' table cursors, made on first use (one row).
+  Buffer<JasminCursors> cursors;
   // Under -x: the last method's text ended with its line.
-  bool methods_closed;
+  bool methods_closed = false;
   // The reader's scratch: the block kept for the next model, the work list
   // of nested attribute lists, and the buffer a whole input is read into.
-  ArenaBlock *spare;
-  ListFrame *work;
-  size_t work_room;
-  uint8_t *in_data;
-  size_t in_room;
+  std::unique_ptr<ArenaBlock, FreeBlock> spare;
+  Buffer<ListFrame> work;
+  Buffer<uint8_t> in_data;
   // An archive entry's bytes, read for the reader (grown to the largest).
-  uint8_t *entry_data;
-  size_t entry_room;
+  Buffer<uint8_t> entry_data;
   // The explicit stacks of the annotation walkers (reader, -x listing,
   // Jasmin directives), grown to the deepest nesting met.
-  AnnotationReadFrame *read_frames;
-  size_t read_frames_room;
-  AnnotationShowFrame *show_frames;
-  size_t show_frames_room;
-  AnnotationJasminFrame *jasmin_frames;
-  size_t jasmin_frames_room;
-  size_t jasmin_depth; // rows of jasmin_frames in use
+  Buffer<AnnotationReadFrame> read_frames;
+  Buffer<AnnotationShowFrame> show_frames;
+  Buffer<AnnotationJasminFrame> jasmin_frames;
+  size_t jasmin_depth = 0; // rows of jasmin_frames in use
 };
 
 // A context with the given option word, writing to fd with diagnostics on

@@ -51,8 +51,8 @@ void out_write(Output *o, const char *text, size_t n) {
 
 void out_reset(Output *o) {
   o->resets++;
-  o->next = o->buffer;
-  o->room_end = o->line_mode ? o->buffer : o->buffer + OUT_SIZE;
+  o->next = o->buffer.data();
+  o->room_end = o->line_mode ? o->buffer.data() : o->buffer.data() + OUT_SIZE;
 }
 
 // Takes the bytes up to end into the buffer. In line mode the fast path
@@ -117,7 +117,7 @@ struct Spot {
   char scratch[16];
 };
 inline char *begin(Output *o, Spot *s) {
-  s->direct = static_cast<size_t>(o->buffer + OUT_SIZE - o->next) >= 16;
+  s->direct = static_cast<size_t>(o->buffer.data() + OUT_SIZE - o->next) >= 16;
   return s->direct ? o->next : s->scratch;
 }
 inline void finish(Output *o, Spot *s, char *end) {
@@ -180,9 +180,8 @@ inline void radixDigits(Output *o, unsigned v, unsigned shift, unsigned width) {
 } // namespace
 
 bool out_open(Output *o, int fd, FILE *diag_file) {
-  memset(static_cast<void *>(o), 0, sizeof *o);
-  o->buffer = static_cast<char *>(malloc(OUT_SIZE));
-  if (o->buffer == nullptr)
+  *o = Output();
+  if (!o->buffer.reserve(OUT_SIZE))
     return false;
   o->diag_file = diag_file;
   o->last = '\n';
@@ -191,8 +190,8 @@ bool out_open(Output *o, int fd, FILE *diag_file) {
 }
 
 void out_close(Output *o) {
-  free(o->buffer);
-  o->buffer = o->next = o->room_end = nullptr;
+  o->buffer.release();
+  o->next = o->room_end = nullptr;
 }
 
 void out_init(Output *o, int fd) {
@@ -215,7 +214,8 @@ void out_to_memory(Output *o, std::string *sink,
 }
 
 int out_flush(Output *o) {
-  out_write(o, o->buffer, static_cast<size_t>(o->next - o->buffer));
+  out_write(o, o->buffer.data(),
+            static_cast<size_t>(o->next - o->buffer.data()));
   out_reset(o);
   return o->error != 0 ? ERR_WRITE : ERR_NONE;
 }
@@ -223,7 +223,7 @@ int out_flush(Output *o) {
 int out_error(const Output *o) { return o->error; }
 
 bool out_at_line_start(const Output *o) {
-  return (o->next != o->buffer ? o->next[-1] : o->last) == '\n';
+  return (o->next != o->buffer.data() ? o->next[-1] : o->last) == '\n';
 }
 
 void out_bytes_slow(Output *o, const char *text, size_t n) {
@@ -231,7 +231,7 @@ void out_bytes_slow(Output *o, const char *text, size_t n) {
   // whole buffer's worth at the buffer's start goes out as it stands, in
   // the same writes.
   for (;;) {
-    size_t room = static_cast<size_t>(o->buffer + OUT_SIZE - o->next);
+    size_t room = static_cast<size_t>(o->buffer.data() + OUT_SIZE - o->next);
     if (n < room)
       break;
     if (room == OUT_SIZE && o->memory == nullptr) {

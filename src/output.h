@@ -10,6 +10,8 @@
 #ifndef VORPEX_OUTPUT_H
 #define VORPEX_OUTPUT_H
 
+#include "buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,26 +33,26 @@ struct Output {
   // The fast path: the next free byte of the buffer and the end of the
   // room it may fill (no room at all while every line is handed on at its
   // end, on a terminal).
-  char *next;
-  char *room_end;
+  char *next = nullptr;
+  char *room_end = nullptr;
   // Counts the times the buffer started again (a flush): text written
   // since next was read is still in the buffer while the count is
   // unchanged.
-  uint32_t resets;
-  char *buffer; // OUT_SIZE bytes
-  int fd;
-  bool line_mode;      // flush at every end of line (a terminal)
-  bool fd_is_terminal; // what out_init found for the descriptor
-  std::string *memory; // collects the text instead of fd, or null
+  uint32_t resets = 0;
+  Buffer<char> buffer; // OUT_SIZE bytes
+  int fd = 0;
+  bool line_mode = false;        // flush at every end of line (a terminal)
+  bool fd_is_terminal = false;   // what out_init found for the descriptor
+  std::string *memory = nullptr; // collects the text instead of fd, or null
   // With memory: diagnostics are held here, in order, instead of written.
-  std::vector<OutputNote> *notes;
-  int error; // errno of the first failed write, 0 while all succeed
+  std::vector<OutputNote> *notes = nullptr;
+  int error = 0; // errno of the first failed write, 0 while all succeed
   // With memory: the most bytes it may hold (0: no limit). Past it, or when
   // it cannot grow, the text stops there and overflow is set.
-  size_t memory_limit;
-  bool overflow;
-  char last;       // the last byte handed to the sink
-  FILE *diag_file; // where diagnostics go: stderr or the -e log
+  size_t memory_limit = 0;
+  bool overflow = false;
+  char last = 0;             // the last byte handed to the sink
+  FILE *diag_file = nullptr; // where diagnostics go: stderr or the -e log
 };
 
 // Sets up o (its buffer included) to write to fd, with diagnostics on

@@ -1,8 +1,8 @@
 // Reads a class file into the model, with its checks, and releases it.
 #include "attributes.h"
+#include "cursor.h"
 #include "listing.h"
 #include "output.h"
-#include "cursor.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -128,8 +128,7 @@ static size_t fitting(const Cursor *c, size_t count, size_t least) {
 }
 
 ClassFile *newClassFile(Listing *lc, size_t size_hint) {
-  ArenaBlock *b = lc->spare;
-  lc->spare = nullptr;
+  ArenaBlock *b = lc->spare.release();
   if (b == nullptr) {
     // A model takes a few times the bytes of its file.
     size_t size = size_hint < FIRST_BLOCK / 4 ? FIRST_BLOCK : 4 * size_hint;
@@ -155,11 +154,11 @@ void freeClassFile(Listing *lc, ClassFile *cf) {
       keep = b;
   for (ArenaBlock *b = cf->arena; b != nullptr;) {
     ArenaBlock *next = b->next;
-    if (b == keep && lc->spare == nullptr) {
+    if (b == keep && !lc->spare) {
       b->next = nullptr;
       b->used = 0;
       POISON(blockData(b), b->size);
-      lc->spare = b;
+      lc->spare.reset(b);
     } else {
       UNPOISON(blockData(b), b->size);
       free(b);
@@ -629,12 +628,8 @@ struct ListFrame {
 // Reads the count attributes of list, and every list nested below them.
 static int readAttributeTree(Listing *lc, Cursor *c, ClassFile *cf,
                              AttributeInfo **list, uint16_t count) {
-  if (lc->work_room == 0) {
-    lc->work = static_cast<ListFrame *>(malloc(16 * sizeof(ListFrame)));
-    if (lc->work == nullptr)
-      return ERR_NO_MEMORY;
-    lc->work_room = 16;
-  }
+  if (!lc->work.reserve(16))
+    return ERR_NO_MEMORY;
   size_t depth = 0;
   lc->work[0] = {list, count, 0, 0};
   for (;;) {
@@ -653,14 +648,8 @@ static int readAttributeTree(Listing *lc, Cursor *c, ClassFile *cf,
       return rc;
     if (parent == nullptr)
       continue;
-    if (depth + 1 == lc->work_room) {
-      ListFrame *grown = static_cast<ListFrame *>(
-          realloc(lc->work, 2 * lc->work_room * sizeof(ListFrame)));
-      if (grown == nullptr)
-        return ERR_NO_MEMORY;
-      lc->work = grown;
-      lc->work_room *= 2;
-    }
+    if (!lc->work.reserveAfter(depth + 1, 16))
+      return ERR_NO_MEMORY;
     lc->work[++depth] = {parent->attributes, parent->attributes_count, 0,
                          parent->code_length};
   }

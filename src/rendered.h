@@ -5,8 +5,8 @@
 #define VORPEX_RENDERED_H
 
 #include "listing.h"
-#include "vorpex.h"
 #include "output.h"
+#include "vorpex.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // listings, and the rendering of modifiers, descriptors and constant-pool
 // text.
 #include "attributes.h"
+#include "decode.h"
 #include "listing.h"
 #include "output.h"
-#include "decode.h"
 #include "rendered.h"
 #include "shxattr.h"
 

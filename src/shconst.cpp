@@ -1,8 +1,8 @@
 // Renders one constant-pool entry as listing text.
 #include "attributes.h"
+#include "floattext.h"
 #include "listing.h"
 #include "output.h"
-#include "floattext.h"
 #include "rendered.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // The Jasmin listing: class, field and method directives and code bodies.
 #include "attributes.h"
-#include "shjasmin_attr.h"
+#include "decode.h"
 #include "listing.h"
 #include "output.h"
-#include "decode.h"
 #include "rendered.h"
+#include "shjasmin_attr.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -178,7 +178,7 @@ static void sortRows(SortedRowCursor &c, const Row *rows, uint16_t count) {
 
 void printLineNumberTableEntry(Listing *lc, ClassFile *, AttributeInfo *code,
                                int offset) {
-  SortedRowCursor &c = lc->cursors->lines;
+  SortedRowCursor &c = lc->cursors[0].lines;
   if (restart(c, code, offset)) {
     c.table = findAttributeKind(code->attributes, code->attributes_count,
                                 ATTR_LINE_NUMBER_TABLE);
@@ -205,7 +205,7 @@ void printLineNumberTableEntry(Listing *lc, ClassFile *, AttributeInfo *code,
 
 void printLocalVariableTableEntry(Listing *lc, ClassFile *cf,
                                   AttributeInfo *code, int offset) {
-  SortedRowCursor &c = lc->cursors->locals;
+  SortedRowCursor &c = lc->cursors[0].locals;
   if (restart(c, code, offset)) {
     c.table = findAttributeKind(code->attributes, code->attributes_count,
                                 ATTR_LOCAL_VARIABLE_TABLE);
@@ -271,7 +271,7 @@ static void placeCatches(CatchCursor &c, ClassFile *cf,
 
 void printExceptionTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
                               int offset) {
-  CatchCursor &c = lc->cursors->catches;
+  CatchCursor &c = lc->cursors[0].catches;
   if (restart(c, code, offset) && code->exception_table_length != 0)
     placeCatches(c, cf, code);
   uint32_t target = static_cast<uint32_t>(offset);
@@ -302,15 +302,12 @@ void printExceptionTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
 int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   // A new body may sit where a freed one was: no cursor may take it for its
   // own.
-  if (lc->cursors == nullptr) {
-    // One block, released with free() by the context (the record needs no
-    // destructor).
-    void *block = calloc(1, sizeof(JasminCursors));
-    if (block == nullptr)
+  if (lc->cursors.data() == nullptr) {
+    if (!lc->cursors.reserve(1))
       return ERR_NO_MEMORY;
-    lc->cursors = new (block) JasminCursors;
+    new (lc->cursors.data()) JasminCursors();
   }
-  JasminCursors *cursors = lc->cursors;
+  JasminCursors *cursors = lc->cursors.data();
   cursors->lines.code = cursors->locals.code = cursors->catches.code = nullptr;
   if (int rc = buildLabels(lc, cf, code); rc != ERR_NONE)
     return rc;

@@ -5,10 +5,10 @@
 // it stands, written by the default listing's renderer behind "; ".
 #include "shjasmin_attr.h"
 
-#include "shxattr.h"
+#include "attributes.h"
 #include "listing.h"
 #include "output.h"
-#include "attributes.h"
+#include "shxattr.h"
 
 #include <vector>
 
@@ -218,15 +218,8 @@ typedef AnnotationJasminFrame OpenNode;
 // lc->jasmin_depth rows). False when the stack cannot grow: the walk then
 // ends there.
 bool pushNode(Listing *lc, const OpenNode &node) {
-  if (lc->jasmin_depth == lc->jasmin_frames_room) {
-    size_t room = lc->jasmin_frames_room;
-    size_t grown_room = room == 0 ? 64 : 2 * room;
-    void *grown = realloc(lc->jasmin_frames, grown_room * sizeof(OpenNode));
-    if (grown == nullptr)
-      return false;
-    lc->jasmin_frames = static_cast<OpenNode *>(grown);
-    lc->jasmin_frames_room = grown_room;
-  }
+  if (!lc->jasmin_frames.reserveAfter(lc->jasmin_depth, 64))
+    return false;
   lc->jasmin_frames[lc->jasmin_depth++] = node;
   return true;
 }

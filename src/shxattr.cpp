@@ -2,10 +2,10 @@
 // attribute decoded where it stands. Every renderer writes whole lines,
 // each started with the caller's prefix and ended with '\n'.
 #include "shxattr.h"
+#include "attributes.h"
 #include "listing.h"
 #include "output.h"
 #include "rendered.h"
-#include "attributes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -189,15 +189,8 @@ namespace {
 typedef AnnotationShowFrame Open;
 
 bool pushOpen(Listing *lc, size_t depth, uint8_t tag, uint16_t left) {
-  if (depth == lc->show_frames_room) {
-    size_t room = lc->show_frames_room;
-    size_t grown_room = room == 0 ? 64 : 2 * room;
-    void *grown = realloc(lc->show_frames, grown_room * sizeof(Open));
-    if (grown == nullptr)
-      return false;
-    lc->show_frames = static_cast<Open *>(grown);
-    lc->show_frames_room = grown_room;
-  }
+  if (!lc->show_frames.reserveAfter(depth, 64))
+    return false;
   lc->show_frames[depth] = {tag, left};
   return true;
 }
@@ -360,7 +353,7 @@ void showFlagWords(Listing *lc, uint16_t v, FlagWords which) {
 }
 
 static void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
-                 const char *prefix) {
+                        const char *prefix) {
   uint32_t shown = length < HEX_DUMP_LIMIT ? length : HEX_DUMP_LIMIT;
   for (uint32_t line = 0; line < shown; line += 16) {
     out_str(&lc->out, prefix);
@@ -386,7 +379,7 @@ static void showHexDump(Listing *lc, const uint8_t *bytes, uint32_t length,
 }
 
 static uint32_t showElementValue(Listing *lc, ClassFile *cf,
-                          const AnnotationsBody *body, uint32_t at) {
+                                 const AnnotationsBody *body, uint32_t at) {
   size_t depth = 0;
   for (;;) {
     if (at >= body->node_count)
@@ -524,15 +517,15 @@ void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix) {
 // The renderers of the kinds.
 
 static void showXSourceFile(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                     const char *prefix) {
+                            const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
   ref(lc, cf, a->sourcefile_index);
   out_char(&lc->out, '\n');
 }
 
-static void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                        const char *prefix) {
+static void showXConstantValue(Listing *lc, ClassFile *cf,
+                               const AttributeInfo *a, const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
   ref(lc, cf, a->constantvalue_index);
@@ -540,7 +533,7 @@ static void showXConstantValue(Listing *lc, ClassFile *cf, const AttributeInfo *
 }
 
 static void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                     const char *prefix) {
+                            const char *prefix) {
   heading(lc, cf, a, prefix);
   countWord(lc, a->number_of_exceptions, "class", "classes");
   out_char(&lc->out, '\n');
@@ -553,7 +546,7 @@ static void showXExceptions(Listing *lc, ClassFile *cf, const AttributeInfo *a,
 }
 
 static void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-               const char *prefix) {
+                      const char *prefix) {
   // A further Code attribute of a method: the listing shows the first one.
   heading(lc, cf, a, prefix);
   out_str(&lc->out, " max_stack=");
@@ -565,8 +558,8 @@ static void showXCode(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, '\n');
 }
 
-static void showXLineNumberTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                          const char *prefix) {
+static void showXLineNumberTable(Listing *lc, ClassFile *cf,
+                                 const AttributeInfo *a, const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
   out_str(&lc->out, prefix);
@@ -605,8 +598,9 @@ static void localRows(Listing *lc, ClassFile *cf,
   }
 }
 
-static void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                             const char *prefix) {
+static void showXLocalVariableTable(Listing *lc, ClassFile *cf,
+                                    const AttributeInfo *a,
+                                    const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
   localRows(lc, cf, a->local_variable_table, a->local_variable_table_length,
@@ -614,14 +608,15 @@ static void showXLocalVariableTable(Listing *lc, ClassFile *cf, const AttributeI
 }
 
 static void showXLocalVariableTypeTable(Listing *lc, ClassFile *cf,
-                                 const AttributeInfo *a, const char *prefix) {
+                                        const AttributeInfo *a,
+                                        const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
   localRows(lc, cf, a->x->local_variable_types, a->x->count, prefix);
 }
 
-static void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                           const char *prefix) {
+static void showXBootstrapMethods(Listing *lc, ClassFile *cf,
+                                  const AttributeInfo *a, const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < a->bootstrap_methods_read; i++) {
@@ -645,8 +640,8 @@ static void showXBootstrapMethods(Listing *lc, ClassFile *cf, const AttributeInf
   }
 }
 
-static void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                        const char *prefix) {
+static void showXStackMapTable(Listing *lc, ClassFile *cf,
+                               const AttributeInfo *a, const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
   countWord(lc, x->count, "frame", "frames");
@@ -679,7 +674,7 @@ static void showXStackMapTable(Listing *lc, ClassFile *cf, const AttributeInfo *
 }
 
 static void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                const char *prefix) {
+                       const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
   ref(lc, cf, a->x->index);
@@ -687,7 +682,7 @@ static void showXIndex(Listing *lc, ClassFile *cf, const AttributeInfo *a,
 }
 
 static void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                    const char *prefix) {
+                           const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
   countWord(lc, x->count, "entry", "entries");
@@ -700,8 +695,8 @@ static void showXIndexList(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   }
 }
 
-static void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                       const char *prefix) {
+static void showXInnerClasses(Listing *lc, ClassFile *cf,
+                              const AttributeInfo *a, const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
   countWord(lc, x->count, "class", "classes");
@@ -730,8 +725,8 @@ static void showXInnerClasses(Listing *lc, ClassFile *cf, const AttributeInfo *a
   }
 }
 
-static void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                          const char *prefix) {
+static void showXEnclosingMethod(Listing *lc, ClassFile *cf,
+                                 const AttributeInfo *a, const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
   ref(lc, cf, a->x->class_index);
@@ -741,13 +736,13 @@ static void showXEnclosingMethod(Listing *lc, ClassFile *cf, const AttributeInfo
 }
 
 static void showXMarker(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                 const char *prefix) {
+                        const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, '\n');
 }
 
 static void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                 const char *prefix) {
+                        const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
   countWord(lc, x->count, "component", "components");
@@ -774,7 +769,8 @@ static void showXRecord(Listing *lc, ClassFile *cf, const AttributeInfo *a,
 }
 
 static void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
-                               const AttributeInfo *a, const char *prefix) {
+                                      const AttributeInfo *a,
+                                      const char *prefix) {
   heading(lc, cf, a, prefix);
   countWord(lc, a->attribute_length, "byte", "bytes");
   out_char(&lc->out, '\n');
@@ -782,7 +778,7 @@ static void showXSourceDebugExtension(Listing *lc, ClassFile *cf,
 }
 
 static void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                      const char *prefix) {
+                             const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
   heading(lc, cf, a, prefix);
   countWord(lc, ab->count, "annotation", "annotations");
@@ -797,7 +793,8 @@ static void showXAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
 }
 
 static void showXParameterAnnotations(Listing *lc, ClassFile *cf,
-                               const AttributeInfo *a, const char *prefix) {
+                                      const AttributeInfo *a,
+                                      const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
   heading(lc, cf, a, prefix);
   countWord(lc, ab->count, "parameter", "parameters");
@@ -817,8 +814,8 @@ static void showXParameterAnnotations(Listing *lc, ClassFile *cf,
   }
 }
 
-static void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                          const char *prefix) {
+static void showXTypeAnnotations(Listing *lc, ClassFile *cf,
+                                 const AttributeInfo *a, const char *prefix) {
   const AnnotationsBody *ab = &a->x->annotations;
   heading(lc, cf, a, prefix);
   countWord(lc, ab->count, "annotation", "annotations");
@@ -833,16 +830,16 @@ static void showXTypeAnnotations(Listing *lc, ClassFile *cf, const AttributeInfo
   }
 }
 
-static void showXAnnotationDefault(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                            const char *prefix) {
+static void showXAnnotationDefault(Listing *lc, ClassFile *cf,
+                                   const AttributeInfo *a, const char *prefix) {
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
   showElementValue(lc, cf, &a->x->annotations, 0);
   out_char(&lc->out, '\n');
 }
 
-static void showXMethodParameters(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                           const char *prefix) {
+static void showXMethodParameters(Listing *lc, ClassFile *cf,
+                                  const AttributeInfo *a, const char *prefix) {
   const ExtendedAttribute *x = a->x;
   heading(lc, cf, a, prefix);
   countWord(lc, x->count, "parameter", "parameters");
@@ -887,7 +884,7 @@ static void packageRows(Listing *lc, ClassFile *cf, const char *word,
 }
 
 static void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                 const char *prefix) {
+                        const char *prefix) {
   const ModuleBody *m = &a->x->module;
   heading(lc, cf, a, prefix);
   out_char(&lc->out, ' ');
@@ -926,7 +923,7 @@ static void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
 }
 
 static void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
-                  const char *prefix) {
+                         const char *prefix) {
   heading(lc, cf, a, prefix);
   countWord(lc, a->attribute_length, "byte", "bytes");
   out_char(&lc->out, '\n');

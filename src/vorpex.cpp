@@ -300,22 +300,15 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
     named = true;
     size = static_cast<size_t>(job.entry->size);
     int rc = ARC_NONE;
-    if (size > lc->entry_room) {
-      void *grown = realloc(lc->entry_data, size);
-      if (grown == nullptr) {
-        rc = ARC_NO_MEMORY;
-      } else {
-        lc->entry_data = static_cast<uint8_t *>(grown);
-        lc->entry_room = size;
-      }
-    }
+    if (!lc->entry_data.reserve(size))
+      rc = ARC_NO_MEMORY;
     if (rc == ARC_NONE)
-      rc = readArchiveEntryInto(*job.source, *job.entry, lc->entry_data);
+      rc = readArchiveEntryInto(*job.source, *job.entry, lc->entry_data.data());
     if (rc != ARC_NONE) {
       reportNamed(&lc->out, &r->failed, archive_error[rc].text, *label);
       return;
     }
-    data = lc->entry_data;
+    data = lc->entry_data.data();
   }
 #endif
   ClassFile *cf = nullptr;

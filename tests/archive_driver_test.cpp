@@ -13,8 +13,8 @@
 
 #ifdef VORPEX_HAVE_ZLIB
 #include "archive.h"
-#include "zip_writer.h"
 #include "listing.h"
+#include "zip_writer.h"
 
 namespace {
 

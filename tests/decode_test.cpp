@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "decode.h"
 #include "test_support.h"
 #include "vorpex.h"
-#include "decode.h"
 
 namespace {
 

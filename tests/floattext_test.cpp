@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "vorpex.h"
 #include "floattext.h"
+#include "vorpex.h"
 
 namespace {
 

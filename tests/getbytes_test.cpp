@@ -2,9 +2,9 @@
 // stream into memory. A number cut off is ERR_EOF, a block cut off is
 // ERR_READ; a stream that cannot be read at all is ERR_READ.
 #include "classfile_writer.h"
+#include "cursor.h"
 #include "test_support.h"
 #include "vorpex.h"
-#include "cursor.h"
 
 #include <gtest/gtest.h>
 

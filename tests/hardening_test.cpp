@@ -8,10 +8,10 @@
 // With VORPEX_LINEAR_TESTS (release builds only, see hardening.cmake) it
 // holds only the instruction-count tests, which run the tool under valgrind.
 #include "classfile_writer.h"
-#include "test_support.h"
+#include "decode.h"
 #include "listing.h"
 #include "output.h"
-#include "decode.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

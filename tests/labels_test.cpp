@@ -1,8 +1,8 @@
 // The label table of a Jasmin method body: the bound, the collected and
 // sorted offsets, duplicate removal and the binary-search lookup.
 #include "classfile_writer.h"
-#include "test_support.h"
 #include "listing.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

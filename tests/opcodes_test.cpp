@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "classfile_writer.h"
+#include "decode.h"
 #include "test_support.h"
 #include "vorpex.h"
-#include "decode.h"
 
 namespace {
 

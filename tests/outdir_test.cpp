@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #ifdef VORPEX_HAVE_ZLIB
-#include "zip_writer.h"
 #include "listing.h"
+#include "zip_writer.h"
 #endif
 
 #include <climits>

@@ -1,10 +1,10 @@
 // The output module: every number writer against snprintf with the
 // conversion it stands for, over the edges of each type and a seeded random
 // sweep; and the buffer itself (large texts, the memory sink).
-#include "test_support.h"
-#include "vorpex.h"
 #include "listing.h"
 #include "output.h"
+#include "test_support.h"
+#include "vorpex.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #ifdef VORPEX_HAVE_ZLIB
-#include "zip_writer.h"
 #include "listing.h"
+#include "zip_writer.h"
 
 namespace {
 

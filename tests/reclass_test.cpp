@@ -4,10 +4,10 @@
 // built models, and a truncation sweep over the javac fixtures. Under the
 // sanitizer build LeakSanitizer checks that every failure frees the model.
 #include "classfile_writer.h"
+#include "cursor.h"
+#include "listing.h"
 #include "test_support.h"
 #include "vorpex.h"
-#include "listing.h"
-#include "cursor.h"
 
 #include <gtest/gtest.h>
 

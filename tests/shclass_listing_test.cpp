@@ -5,8 +5,8 @@
 // exactly code_length bytes long and the sanitizer build sees any read past
 // them.
 #include "classfile_writer.h"
-#include "test_support.h"
 #include "listing.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "classfile_writer.h"
+#include "listing.h"
 #include "test_support.h"
 #include "vorpex.h"
-#include "listing.h"
 
 namespace {
 

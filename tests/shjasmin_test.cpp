@@ -2,8 +2,8 @@
 // switches, wide forms, malformed bodies) and the class, field and method
 // directives around them.
 #include "classfile_writer.h"
-#include "test_support.h"
 #include "listing.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "classfile_writer.h"
-#include "vorpex.h"
 #include "listing.h"
 #include "output.h"
+#include "vorpex.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -6,10 +6,10 @@
 // message and the exit statuses. The build date is matched by pattern; the
 // banner's two free lines (notice, contact) only by shape.
 #include "classfile_writer.h"
-#include "test_support.h"
-#include "vorpex.h"
 #include "listing.h"
 #include "output.h"
+#include "test_support.h"
+#include "vorpex.h"
 
 #include <gtest/gtest.h>
 

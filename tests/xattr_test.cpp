@@ -8,8 +8,8 @@
 
 #include "attributes.h"
 #include "classfile_writer.h"
-#include "test_support.h"
 #include "shxattr.h"
+#include "test_support.h"
 
 namespace {
 
