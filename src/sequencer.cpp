@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -27,6 +28,8 @@ struct Sequencer {
   int options = 0;
   bool active = false;
   std::vector<std::thread> threads;
+  // The workers' contexts, one each, released once they have ended.
+  std::vector<std::unique_ptr<Listing>> contexts;
   std::thread writer;
   std::mutex mutex;
   std::condition_variable work_ready, batch_done, room;
@@ -91,7 +94,6 @@ void workerMain(Listing *lc) {
       seq.batch_done.notify_one();
   }
   listingClose(lc);
-  delete lc;
 }
 
 // The writer: every batch, in order, once its jobs are listed.
@@ -197,23 +199,23 @@ void endThreads() {
   for (std::thread &t : seq.threads)
     t.join();
   seq.threads.clear();
+  seq.contexts.clear();
 }
 
 // Starts the workers and the writer; false when that cannot be done.
 bool startThreads() {
   for (unsigned i = 0; i < seq.workers; i++) {
-    Listing *lc = new (std::nothrow) Listing;
-    if (lc == nullptr || !listingOpen(lc, seq.options, -1, stderr)) {
-      delete lc;
+    std::unique_ptr<Listing> lc(new (std::nothrow) Listing);
+    if (lc == nullptr || !listingOpen(lc.get(), seq.options, -1, stderr))
       break;
-    }
     try {
-      seq.threads.emplace_back(workerMain, lc);
-    } catch (const std::system_error &) {
-      listingClose(lc);
-      delete lc;
+      seq.contexts.reserve(seq.workers);
+      seq.threads.emplace_back(workerMain, lc.get());
+    } catch (const std::exception &) {
+      listingClose(lc.get());
       break;
     }
+    seq.contexts.push_back(std::move(lc));
   }
   if (!seq.threads.empty()) {
     try {
