@@ -70,8 +70,8 @@ private:
   size_t room_ = 0;
 };
 
-// Releases a block taken from malloc (an arena block kept for the next
-// model) when its owner goes.
+// Releases a block taken from malloc or calloc (an arena block kept for the
+// next model, a record that needs no destructor) when its owner goes.
 struct FreeBlock {
   void operator()(void *block) const { std::free(block); }
 };

@@ -37,8 +37,8 @@ struct Listing {
   uint32_t *labels = nullptr;
   int num_labels = 0;
   Buffer<uint32_t> label_room;
-  // The Jasmin walkers' table cursors, made on first use (one row).
-  Buffer<JasminCursors> cursors;
+  // The Jasmin walkers' table cursors, made on first use.
+  std::unique_ptr<JasminCursors, FreeBlock> cursors;
   // Under -x: the last method's text ended with its line.
   bool methods_closed = false;
   // The reader's scratch: the block kept for the next model, the work list

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 // The internal name of the Class entry at index, as stored.
@@ -178,7 +179,7 @@ static void sortRows(SortedRowCursor &c, const Row *rows, uint16_t count) {
 
 void printLineNumberTableEntry(Listing *lc, ClassFile *, AttributeInfo *code,
                                int offset) {
-  SortedRowCursor &c = lc->cursors[0].lines;
+  SortedRowCursor &c = lc->cursors->lines;
   if (restart(c, code, offset)) {
     c.table = findAttributeKind(code->attributes, code->attributes_count,
                                 ATTR_LINE_NUMBER_TABLE);
@@ -205,7 +206,7 @@ void printLineNumberTableEntry(Listing *lc, ClassFile *, AttributeInfo *code,
 
 void printLocalVariableTableEntry(Listing *lc, ClassFile *cf,
                                   AttributeInfo *code, int offset) {
-  SortedRowCursor &c = lc->cursors[0].locals;
+  SortedRowCursor &c = lc->cursors->locals;
   if (restart(c, code, offset)) {
     c.table = findAttributeKind(code->attributes, code->attributes_count,
                                 ATTR_LOCAL_VARIABLE_TABLE);
@@ -271,7 +272,7 @@ static void placeCatches(CatchCursor &c, ClassFile *cf,
 
 void printExceptionTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
                               int offset) {
-  CatchCursor &c = lc->cursors[0].catches;
+  CatchCursor &c = lc->cursors->catches;
   if (restart(c, code, offset) && code->exception_table_length != 0)
     placeCatches(c, cf, code);
   uint32_t target = static_cast<uint32_t>(offset);
@@ -302,12 +303,17 @@ void printExceptionTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
 int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   // A new body may sit where a freed one was: no cursor may take it for its
   // own.
-  if (lc->cursors.data() == nullptr) {
-    if (!lc->cursors.reserve(1))
+  if (!lc->cursors) {
+    // Half a megabyte of row tables, zero-filled by the system page by page
+    // as the rows are first used (calloc), not by a constructor up front.
+    void *block = calloc(1, sizeof(JasminCursors));
+    if (block == nullptr)
       return ERR_NO_MEMORY;
-    new (lc->cursors.data()) JasminCursors();
+    static_assert(std::is_trivially_destructible<JasminCursors>::value,
+                  "released with free()");
+    lc->cursors.reset(new (block) JasminCursors);
   }
-  JasminCursors *cursors = lc->cursors.data();
+  JasminCursors *cursors = lc->cursors.get();
   cursors->lines.code = cursors->locals.code = cursors->catches.code = nullptr;
   if (int rc = buildLabels(lc, cf, code); rc != ERR_NONE)
     return rc;
