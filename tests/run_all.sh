@@ -160,7 +160,8 @@ wait_for_cache() { # the cache step is a child of the top shell: poll it
   while kill -0 "$cache_pid" 2>/dev/null; do sleep 1; done
 }
 
-# From 4 jobs on, the two builds side by side, the jobs split between them;
+# From 4 jobs on, the release build beside the two sanitizer builds (one after
+# the other), the jobs split between the two sides;
 # with fewer, one build after the other with all of them, so that no core
 # idles while the longest test of one build runs alone.
 release_share=$(((jobs + 1) / 2))
