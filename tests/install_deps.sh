@@ -11,6 +11,10 @@ command -v groff >/dev/null || need+=(groff)
 command -v valgrind >/dev/null || need+=(valgrind)
 command -v unzip >/dev/null || need+=(unzip)
 command -v python3 >/dev/null || need+=(python3)
+# The Debian package's check: cpack finds the shared libraries with
+# dpkg-shlibdeps, and the programs among the files with file.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v file >/dev/null || need+=(file)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then

@@ -3,7 +3,8 @@
 # AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer, clang++ with
 # ThreadSanitizer) and runs the whole suite in the first two builds and the
 # tests of -j in the third, printing a line as each step and each group of
-# tests starts and ends, then "Summary: N passed, N failed, N skipped".
+# tests starts and ends, then a line "Skipped: TEST (BUILD)" for each skipped
+# test and "Summary: N passed, N failed, N skipped".
 #
 #   run_all.sh [JOBS]
 #
@@ -32,7 +33,7 @@ bash tests/install_deps.sh || { echo "dependency installation failed"; exit 1; }
 
 mkdir -p build
 corpus=$top/build/corpus
-rm -f build/*.tally
+rm -f build/*.tally build/*.skipped
 
 # The corpus cache, while the builds compile: a folder of unpacked jars,
 # the JDK image and its jmods that every corpus check of both builds reads.
@@ -145,6 +146,9 @@ run_build() {
   f=$(echo "$tally" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
   t=$(echo "$tally" | sed -E 's/.* out of ([0-9]+).*/\1/')
   s=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Skipped|Not Run \(Disabled\))' "$log")
+  # The skipped tests by name, for the summary.
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: (.*) \.{3,}\*\*\*(Skipped|Not Run \(Disabled\)).*/\1/p' "$log" |
+    sed "s/\$/ ($name)/" >"$dir.skipped"
   if [ "$f" -ne 0 ]; then # show what the failures printed
     echo "=== $name: the failed tests again"
     (cd "$dir" && ctest --rerun-failed --output-on-failure --timeout 1500) 2>&1 | tail -n 200
@@ -156,7 +160,8 @@ wait_for_cache() { # the cache step is a child of the top shell: poll it
   while kill -0 "$cache_pid" 2>/dev/null; do sleep 1; done
 }
 
-# From 4 jobs on, the two builds side by side, the jobs split between them;
+# From 4 jobs on, the release build beside the two sanitizer builds (one after
+# the other), the jobs split between the two sides;
 # with fewer, one build after the other with all of them, so that no core
 # idles while the longest test of one build runs alone.
 release_share=$(((jobs + 1) / 2))
@@ -197,5 +202,8 @@ for name in release sanitize threads; do
 done
 echo
 say "suite done"
+for name in release sanitize threads; do # "Skipped: TEST (BUILD)", one a line
+  sed 's/^/Skipped: /' "build/$name.skipped" 2>/dev/null
+done
 echo "Summary: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
