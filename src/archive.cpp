@@ -26,6 +26,7 @@ const ArchiveError archive_error[ARC_COUNT] = {
     {"Archive entry size mismatch", false},       // ARC_SIZE_MISMATCH
     {"Archive entry CRC mismatch", false},        // ARC_CRC_MISMATCH
     {"Could not allocate enough memory", false},  // ARC_NO_MEMORY
+    {"Archives nested too deep", false},          // ARC_NESTED_DEEP
 };
 
 // Record signatures and fixed sizes.
@@ -71,15 +72,22 @@ static bool fits(uint64_t offset, uint64_t length, uint64_t limit) {
 // Sources.
 
 ArchiveSource archiveSourceFromMemory(const uint8_t *data, size_t size) {
-  return ArchiveSource{data, -1, size};
+  return ArchiveSource{data, -1, size, 0};
 }
 
 int archiveSourceFromFd(int fd, ArchiveSource *out) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
     return ARC_READ;
-  *out = ArchiveSource{nullptr, fd, static_cast<uint64_t>(st.st_size)};
+  *out = ArchiveSource{nullptr, fd, static_cast<uint64_t>(st.st_size), 0};
   return ARC_NONE;
+}
+
+ArchiveSource archiveSourcePart(const ArchiveSource &src, uint64_t offset,
+                                uint64_t size) {
+  if (src.fd < 0)
+    return ArchiveSource{src.data + offset, -1, size, 0};
+  return ArchiveSource{nullptr, src.fd, size, src.start + offset};
 }
 
 int readArchiveSource(const ArchiveSource &src, uint64_t offset, void *dst,
@@ -92,6 +100,7 @@ int readArchiveSource(const ArchiveSource &src, uint64_t offset, void *dst,
     return ARC_NONE;
   }
   uint8_t *to = static_cast<uint8_t *>(dst);
+  offset += src.start;
   while (n > 0) {
     ssize_t got = pread(src.fd, to, n, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR)
@@ -159,6 +168,12 @@ static int findEndRecord(const ArchiveSource &src, uint64_t base,
   *end_at = start + fallback;
   std::copy_n(&tail[fallback], END_SIZE, record);
   return ARC_NONE;
+}
+
+bool archiveEndRecordFound(const ArchiveSource &src) {
+  uint64_t end_at;
+  uint8_t record[END_SIZE];
+  return findEndRecord(src, 0, &end_at, record) == ARC_NONE;
 }
 
 // Where the central directory is and how many records it holds, from the

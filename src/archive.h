@@ -65,7 +65,8 @@ enum {
   ARC_SIZE_MISMATCH = 13,  // the data holds more or less than declared
   ARC_CRC_MISMATCH = 14,   // the CRC-32 of the data differs from the stored
   ARC_NO_MEMORY = 15,      // the entry's buffer could not be allocated
-  ARC_COUNT = 16
+  ARC_NESTED_DEEP = 16,    // archives nested beyond the limits of nested.h
+  ARC_COUNT = 17
 };
 struct ArchiveError {
   const char *text;
@@ -86,6 +87,8 @@ struct ArchiveSource {
   const uint8_t *data; // the bytes, when fd < 0
   int fd;              // read with pread when >= 0
   uint64_t size;
+  uint64_t start; // where byte 0 of the source lies in fd (a stored entry
+                  // of an archive in the file), else 0
 };
 ArchiveSource archiveSourceFromMemory(const uint8_t *data, size_t size);
 // A regular file open for reading (fileno of a FILE* is fine: pread leaves
@@ -95,6 +98,15 @@ ArchiveSource archiveSourceFromMemory(const uint8_t *data, size_t size);
 // Exactly n bytes at offset; ARC_READ when they are not all there.
 [[nodiscard]] int readArchiveSource(const ArchiveSource &src, uint64_t offset,
                                     void *dst, size_t n);
+
+// A part of src: size bytes at offset (which must lie inside src).
+ArchiveSource archiveSourcePart(const ArchiveSource &src, uint64_t offset,
+                                uint64_t size);
+
+// True when src holds a zip end record where openArchive looks for one
+// (with bytes in front of the archive or not): the test for a named file
+// whose name does not say it is an archive.
+bool archiveEndRecordFound(const ArchiveSource &src);
 
 // True when the first bytes are a local header ("PK" 3 4), an empty
 // archive's end record ("PK" 5 6) or a jmod's header ("JM" 1 0): the test

@@ -3,10 +3,13 @@
 #include "vorpex.h"
 #include "outdir.h"
 #include "sequencer.h"
+#include "walk.h"
 #ifdef VORPEX_HAVE_ZLIB
 #include "archive.h"
 #include "archname.h"
 #include "listing.h"
+#include "mrjar.h"
+#include "nested.h"
 #include "output.h"
 #endif
 
@@ -19,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,8 +99,13 @@ struct Job {
   const ArchiveEntry *entry = nullptr;   // read by the worker, or null
   const std::string *archive = nullptr;  // its name: the entry's label is
                                          // made by the worker
+  // The path the entry is listed under, when not its own (--release: the
+  // plain path of a versioned entry).
+  std::string_view entry_name;
 #endif
-  std::string label; // a named file's name, as given (not an entry)
+  std::string label;  // a named file's name, as given (not an entry)
+  std::string prefix; // -d: the folder below DIR its file goes in (ends
+                      // in '/'), or empty
 };
 
 // What a job did, for the account kept in run order.
@@ -212,17 +221,19 @@ static void closeListingFile(int fd, const std::string &path) {
 // on later (and opens the file for, as *r says).
 static void listClass(Listing *lc, ClassFile *cf, const std::string &label,
                       const std::string &progress, bool named, JobResult *r,
-                      bool direct) {
+                      bool direct, std::string_view prefix = {}) {
   const std::string name = shownText(label, false);
   std::string path;
   int file = -1;
   if (out_dir.fd >= 0) {
     std::string relative;
-    bool made = outdirRelativePath(out_dir.name, className(cf),
-                                   listingSuffix(lc), &relative);
+    std::string file_name(prefix);
+    file_name += className(cf);
+    bool made = outdirRelativePath(out_dir.name, file_name, listingSuffix(lc),
+                                   &relative);
     if (direct) {
-      file = openListingFile(className(cf), made ? &relative : nullptr, name,
-                             &path);
+      file =
+          openListingFile(file_name, made ? &relative : nullptr, name, &path);
       if (file < 0) {
         freeClassFile(lc, cf);
         return;
@@ -231,7 +242,7 @@ static void listClass(Listing *lc, ClassFile *cf, const std::string &label,
     } else {
       r->to_file = true;
       r->file_notes = lc->out.notes != nullptr ? lc->out.notes->size() : 0;
-      r->class_name = std::string(className(cf));
+      r->class_name = std::move(file_name);
       if (!made) {
         r->name_fault = true;
         freeClassFile(lc, cf);
@@ -295,7 +306,9 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
 #ifdef VORPEX_HAVE_ZLIB
   std::string entry_label;
   if (job.entry != nullptr) {
-    entry_label = archiveEntryLabel(*job.archive, job.entry->name);
+    entry_label = archiveEntryLabel(
+        *job.archive, job.entry_name.empty() ? std::string_view(job.entry->name)
+                                             : job.entry_name);
     label = &entry_label;
     named = true;
     size = static_cast<size_t>(job.entry->size);
@@ -322,7 +335,7 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
     }
     return;
   }
-  listClass(lc, cf, *label, *label, named, r, direct);
+  listClass(lc, cf, *label, *label, named, r, direct, job.prefix);
   if (r->to_file && !direct)
     r->label = *label;
 }
@@ -483,14 +496,33 @@ static void closeWhenOut(int fd, const std::string &name,
 // ---------------------------------------------------------------------------
 // The file loop.
 
+// -r: nested archives' classes listed too; --release N: what a JVM of
+// release N loads from a multi-release jar (0: the entries as stored).
+static bool list_nested = false;
+static unsigned release_view = 0;
+
 static bool endsWith(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() &&
          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// A named class file: ".class" appended unless the name has it.
-static void listClassFile(std::string buf) {
-  if (!endsWith(buf, ".class"))
+static bool classMagic(const uint8_t *data, size_t size) {
+  return size >= 4 && data[0] == 0xCA && data[1] == 0xFE && data[2] == 0xBA &&
+         data[3] == 0xBE;
+}
+
+#ifdef VORPEX_HAVE_ZLIB
+static void listArchiveFile(const std::string &path, bool whole,
+                            const std::string &inside,
+                            const std::string &prefix);
+#endif
+
+// A named class file: ".class" appended unless the name has it (or append
+// is false). A file that is no class file but a zip archive is listed as
+// the archive, its classes below prefix under -d.
+static void listClassFile(std::string buf, bool append = true,
+                          const std::string &prefix = "") {
+  if (append && !endsWith(buf, ".class"))
     buf += ".class";
   int fd = open(buf.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -503,6 +535,14 @@ static void listClassFile(std::string buf) {
   if (rc != ERR_NONE) {
     diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
     *loopFailed() = true;
+#ifdef VORPEX_HAVE_ZLIB
+  } else if (!classMagic(data, size) &&
+             archiveEndRecordFound(archiveSourceFromMemory(data, size))) {
+    if (close(fd) != 0)
+      reportNamed(err_string[ERR_CLOSE], buf);
+    listArchiveFile(buf, true, "", prefix);
+    return;
+#endif
   } else {
     Job job;
     if (!sequencerActive()) {
@@ -519,43 +559,169 @@ static void listClassFile(std::string buf) {
     reportNamed(err_string[ERR_CLOSE], buf);
 }
 
+// Keeps hold until every job before this place is out.
+static void keepWhenOut(std::shared_ptr<void> hold) {
+  if (Record *r = sequencerRecord())
+    static_cast<Slot *>(r)->hold = std::move(hold);
+}
+
 #ifdef VORPEX_HAVE_ZLIB
 // ---------------------------------------------------------------------------
 // Archives (archname.h says which arguments name one, and what of it).
+
+// Where an archive's classes are listed from: its name in headers and
+// messages, the folder below DIR that its classes go in under -d, and for
+// a nested archive its depth and the bytes its chain holds in memory.
+struct ArchivePlace {
+  const std::string *name; // kept by the archive's hold
+  std::string prefix;
+  unsigned depth = 0;
+  uint64_t held = 0;
+};
+
+static void listOpenArchive(Archive *a, const ArchivePlace &place, bool whole,
+                            const std::string &path);
+
+static void reportArchive(int rc, const Archive &a, const std::string &name) {
+  reportNamed(archive_error[rc].text,
+              a.has_fault_name ? archiveEntryLabel(name, a.fault_name) : name);
+}
+
+// Entry e of outer, a nested archive: what path selects of it listed.
+static void listNested(Archive *outer, const ArchiveEntry &e,
+                       const ArchivePlace &place, bool whole,
+                       const std::string &path) {
+  auto n = std::make_shared<NestedArchive>();
+  n->name = archiveEntryLabel(*place.name, e.name);
+  int rc = openNestedArchive(outer, e, place.depth + 1, place.held, n.get());
+  if (rc != ARC_NONE) {
+    reportArchive(rc, n->archive, n->name);
+    return;
+  }
+  ArchivePlace inner{&n->name, place.prefix + e.name + "/", place.depth + 1,
+                     place.held + n->bytes.size()};
+  listOpenArchive(&n->archive, inner, whole, path);
+  closeNestedArchive(outer, *n);
+  keepWhenOut(std::move(n));
+}
+
+// The archive's manifest says it is a multi-release jar.
+static bool multiRelease(Archive *a, const std::string &name) {
+  static constexpr uint64_t MANIFEST_MAX = 1u << 20;
+  for (const ArchiveEntry &e : a->entries) {
+    if (!archiveEntryNameIs(e, "META-INF/MANIFEST.MF"))
+      continue;
+    if (e.size > MANIFEST_MAX)
+      return false;
+    std::vector<uint8_t> text;
+    int rc = extractArchiveEntry(a, e, &text);
+    if (rc != ARC_NONE) {
+      reportNamed(archive_error[rc].text, archiveEntryLabel(name, e.name));
+      return false;
+    }
+    return mrjarManifestSaysMultiRelease(text.data(), text.size());
+  }
+  return false;
+}
+
+// One entry of an archive as the loop takes it: the entry read and the
+// path it is listed under.
+struct ArchiveItem {
+  size_t entry;
+  std::string_view name;
+};
+
+// The entries of a in the order they are listed: as stored, or under
+// --release what a JVM of that release loads in the place of each class.
+static std::vector<ArchiveItem> archiveItems(Archive *a,
+                                             const std::string &name) {
+  std::vector<ArchiveItem> items;
+  if (release_view == 0) {
+    for (size_t i = 0; i < a->entries.size(); i++)
+      items.push_back({i, a->entries[i].name});
+    return items;
+  }
+  std::vector<ReleasePick> picks =
+      mrjarPicks(*a, release_view, multiRelease(a, name));
+  size_t next = 0;
+  for (size_t i = 0; i < a->entries.size(); i++) {
+    const ArchiveEntry &e = a->entries[i];
+    if (!archiveEntryIsClass(e)) {
+      items.push_back({i, e.name});
+      continue;
+    }
+    // A pick stands where its plain entry (or its first versioned one)
+    // does: the class whose path is that entry's.
+    std::string_view path = e.name;
+    std::string_view versioned;
+    if (mrjarVersion(e.name, &versioned) != 0)
+      path = versioned;
+    if (next < picks.size() && picks[next].name == path)
+      items.push_back({picks[next++].entry, path});
+  }
+  return items;
+}
+
+// The folder below DIR of a versioned entry's file: META-INF/versions/N/.
+static std::string versionFolder(std::string_view name) {
+  std::string_view path;
+  if (mrjarVersion(name, &path) == 0)
+    return "";
+  return std::string(name.substr(0, name.size() - path.size()));
+}
+
 // Lists the entries of the archive in src that path selects (all of them
 // when whole), headed "NAME!/ENTRY". When nothing matches, NAME!/ and the
 // entry or folder path resolved to is reported. The archive (entries and
 // all) stays in *a until every job reading it is out.
 static void listArchive(const ArchiveSource &src, Archive *a,
-                        const std::string &name, bool whole,
+                        const ArchivePlace &place, bool whole,
                         const std::string &path) {
   int rc = openArchive(src, a);
   if (rc != ARC_NONE) {
-    reportNamed(archive_error[rc].text,
-                a->has_fault_name ? archiveEntryLabel(name, a->fault_name)
-                                  : name);
+    reportArchive(rc, *a, *place.name);
+    return;
+  }
+  listOpenArchive(a, place, whole, path);
+}
+
+static void listOpenArchive(Archive *a, const ArchivePlace &place, bool whole,
+                            const std::string &path) {
+  const std::string &name = *place.name;
+  size_t nested_entry;
+  std::string rest;
+  if (!whole && nestedPath(*a, path, &nested_entry, &rest)) {
+    listNested(a, a->entries[nested_entry], place, rest.empty(), rest);
     return;
   }
   ArchiveSelection sel = whole ? ArchiveSelection{ArchiveSelection::WHOLE, ""}
                                : resolveArchiveSelection(*a, path);
   size_t classes = 0, others = 0, nested = 0, matched = 0;
-  for (const ArchiveEntry &e : a->entries) {
-    if (!archiveSelected(sel, e)) {
+  for (const ArchiveItem &item : archiveItems(a, name)) {
+    const ArchiveEntry &e = a->entries[item.entry];
+    ArchiveEntry shown; // the entry as the selection sees it: by its path
+    shown.name = std::string(item.name);
+    if (!archiveSelected(sel, shown)) {
       if (sel.kind == ArchiveSelection::ENTRY ||
           (sel.kind == ArchiveSelection::FOLDER &&
-           !archiveEntryInFolder(e, sel.path)))
+           !archiveEntryInFolder(shown, sel.path)))
         continue;
-      if (isArchiveName(e.name))
+      if (isArchiveName(e.name) && list_nested) {
+        listNested(a, e, place, true, "");
+        if (outputLost())
+          return;
+      } else if (isArchiveName(e.name)) {
         nested++;
-      else
+      } else {
         others++;
+      }
       continue;
     }
     matched++;
     classes++;
-    rc = claimArchiveEntry(a, e);
+    int rc = claimArchiveEntry(a, e);
     if (rc != ARC_NONE) {
-      reportNamed(archive_error[rc].text, archiveEntryLabel(name, e.name));
+      reportNamed(archive_error[rc].text, archiveEntryLabel(name, item.name));
       if (archive_error[rc].ends_archive)
         break;
       continue;
@@ -564,6 +730,11 @@ static void listArchive(const ArchiveSource &src, Archive *a,
     job.source = &a->source;
     job.entry = &e;
     job.archive = &name;
+    if (item.name.data() != e.name.data())
+      job.entry_name = item.name;
+    job.prefix = place.prefix;
+    if (release_view == 0)
+      job.prefix += versionFolder(e.name);
     submit(std::move(job));
     if (outputLost())
       return;
@@ -581,34 +752,29 @@ static void listArchive(const ArchiveSource &src, Archive *a,
 // bytes of an archive that is held whole.
 struct ArchiveHold {
   std::string name;
+  ArchivePlace place;
   Archive archive;
   std::vector<uint8_t> bytes;
 };
 
-// An archive named on the command line, read where it lies with pread; a
-// stream that is not a regular file (a pipe, a device) is read whole.
-// False when arg names no archive (it is then a class file).
-static bool listArchiveArgument(const std::string &arg) {
-  std::string path = arg;
-  std::string inside; // what follows "!/"
-  size_t bang = archiveSplit(arg);
-  bool whole = bang == std::string::npos;
-  if (!whole) {
-    path = arg.substr(0, bang);
-    inside = arg.substr(bang + 2);
-  } else if (!isArchiveName(arg)) {
-    return false;
-  }
+// An archive named on the command line (or found by its content), read
+// where it lies with pread; a stream that is not a regular file (a pipe, a
+// device) is read whole. Its classes go below prefix under -d.
+static void listArchiveFile(const std::string &path, bool whole,
+                            const std::string &inside,
+                            const std::string &prefix) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reportNamed(err_string[ERR_OPEN], path);
-    return true;
+    return;
   }
   auto hold = std::make_shared<ArchiveHold>();
   hold->name = path;
+  hold->place.name = &hold->name;
+  hold->place.prefix = prefix;
   ArchiveSource src;
   if (archiveSourceFromFd(fd, &src) == ARC_NONE) {
-    listArchive(src, &hold->archive, hold->name, whole, inside);
+    listArchive(src, &hold->archive, hold->place, whole, inside);
   } else { // a pipe or a device: held whole
     const uint8_t *data;
     size_t size;
@@ -621,13 +787,98 @@ static bool listArchiveArgument(const std::string &arg) {
         data = hold->bytes.data();
       }
       listArchive(archiveSourceFromMemory(data, size), &hold->archive,
-                  hold->name, whole, inside);
+                  hold->place, whole, inside);
     }
   }
   closeWhenOut(fd, path, std::move(hold));
-  return true;
+}
+
+// An archive argument: ARCHIVE, or ARCHIVE!/PATH.
+static void listArchiveArgument(const std::string &arg) {
+  size_t bang = archiveSplit(arg);
+  if (bang == std::string::npos)
+    listArchiveFile(arg, true, "", "");
+  else
+    listArchiveFile(arg.substr(0, bang), false, arg.substr(bang + 2), "");
+}
+
+// A file that is not named as a class file nor as an archive is an
+// archive when it holds no class but an end record.
+static bool zipByContent(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  bool zip = false;
+  uint8_t head[4];
+  ArchiveSource src;
+  if (archiveSourceFromFd(fd, &src) == ARC_NONE &&
+      (readArchiveSource(src, 0, head, sizeof head) != ARC_NONE ||
+       !classMagic(head, sizeof head)))
+    zip = archiveEndRecordFound(src);
+  (void)close(fd);
+  return zip;
 }
 #endif
+
+// What a file argument names.
+enum ArgumentKind { ARG_CLASS, ARG_ARCHIVE, ARG_FOLDER };
+
+static ArgumentKind argumentKind(const std::string &arg) {
+#ifdef VORPEX_HAVE_ZLIB
+  if (archiveSplit(arg) != std::string::npos || isArchiveName(arg))
+    return ARG_ARCHIVE;
+#endif
+  struct stat st;
+  if (stat(arg.c_str(), &st) != 0)
+    return ARG_CLASS;
+  if (S_ISDIR(st.st_mode))
+    return ARG_FOLDER;
+#ifdef VORPEX_HAVE_ZLIB
+  // A name with ".class" is opened as given, and its content decides there.
+  if (S_ISREG(st.st_mode) && !endsWith(arg, ".class") && zipByContent(arg))
+    return ARG_ARCHIVE;
+#endif
+  return ARG_CLASS;
+}
+
+// A folder: every class file and archive below it in byte order of the
+// path, each listed as by name; under -d an archive's classes go below
+// the folder of its path below the argument.
+static void listFolder(const std::string &root) {
+  WalkResult w;
+  if (int error = walkFolder(root, &w); error != 0) {
+    reportNamed(err_string[ERR_OPEN], root);
+    return;
+  }
+  for (const auto &fault : w.faults)
+    reportNamed(err_string[ERR_OPEN], fault.first);
+  std::string top = root;
+  while (top.size() > 1 && top.back() == '/')
+    top.pop_back();
+  size_t lead = top == "/" ? 1 : top.size() + 1;
+  for (const std::string &file : w.files) {
+    std::string below = file.substr(lead) + "/";
+    if (endsWith(file, ".class")) {
+      listClassFile(file, false, below);
+#ifdef VORPEX_HAVE_ZLIB
+    } else if (isArchiveName(file) || zipByContent(file)) {
+      listArchiveFile(file, true, "", below);
+#endif
+    } else {
+      // A class file under another name.
+      int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      uint8_t head[4];
+      bool is_class = fd >= 0 && read(fd, head, sizeof head) == 4 &&
+                      classMagic(head, sizeof head);
+      if (fd >= 0)
+        (void)close(fd);
+      if (is_class)
+        listClassFile(file, false, below);
+    }
+    if (outputLost())
+      return;
+  }
+}
 
 // Standard input, held whole: an archive when its first bytes say so,
 // otherwise a class. Listed on the main thread.
@@ -637,10 +888,16 @@ static void listStdin() {
   int rc = readFile(run.lc, STDIN_FILENO, &data, &size);
   if (rc == ERR_NONE) {
 #ifdef VORPEX_HAVE_ZLIB
-    if (archiveSignature(data, size)) {
+    // An archive by its first bytes, or (bytes in front of it) by its end
+    // record when the bytes are no class.
+    ArchiveSource src = archiveSourceFromMemory(data, size);
+    if (archiveSignature(data, size) ||
+        (!classMagic(data, size) && archiveEndRecordFound(src))) {
       Archive a;
       const std::string name = "stdin";
-      listArchive(archiveSourceFromMemory(data, size), &a, name, true, "");
+      ArchivePlace place;
+      place.name = &name;
+      listArchive(src, &a, place, true, "");
       return;
     }
 #endif
@@ -714,6 +971,18 @@ static unsigned parseWorkers(const char *text) {
   return n <= 64 ? n : 0;
 }
 
+// The value of --release: a Java release, 1 to 65535, or 0 when text is
+// none.
+static unsigned parseRelease(const char *text) {
+  unsigned n = 0;
+  for (const char *p = text; *p != '\0'; p++) {
+    if (*p < '0' || *p > '9' || n > 65535)
+      return 0;
+    n = 10 * n + static_cast<unsigned>(*p - '0');
+  }
+  return n <= 65535 ? n : 0;
+}
+
 static int runVorpex(Listing *lc, int argc, char **argv) {
   int bad_options = 0;
   std::vector<const char *> logs; // the -e arguments, in order
@@ -728,16 +997,17 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
 
   // The long options beyond the letters; like -h, each ends the run at
   // once.
-  enum { LONG_HELP = 256, LONG_VERSION };
+  enum { LONG_HELP = 256, LONG_VERSION, LONG_RELEASE };
   static const option long_options[] = {
       {"help", no_argument, nullptr, LONG_HELP},
       {"version", no_argument, nullptr, LONG_VERSION},
+      {"release", required_argument, nullptr, LONG_RELEASE},
       {nullptr, 0, nullptr, 0}};
   const char *dir = nullptr; // of -d
 
   // '+' stops at the first non-option whatever the environment says.
   int c;
-  while ((c = getopt_long(argc, argv, "+ad:e:fhj:vn:o:x", long_options,
+  while ((c = getopt_long(argc, argv, "+ad:e:fhj:rvn:o:x", long_options,
                           nullptr)) != -1) {
     switch (c) {
     case 'a': options |= OPT_ATTRIBUTES; break;
@@ -747,6 +1017,12 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
     case 'j':
       workers = parseWorkers(optarg);
       if (workers == 0)
+        bad_options++;
+      break;
+    case 'r': list_nested = true; break;
+    case LONG_RELEASE:
+      release_view = parseRelease(optarg);
+      if (release_view == 0)
         bad_options++;
       break;
     case LONG_HELP: print_help(lc, stdout); return finishInfo(lc);
@@ -802,13 +1078,8 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
 
   // Workers for more than one class: not for standard input, nor for a
   // lone class file.
-  bool lone_class = argc - optind == 1 && strcmp(argv[optind], "-") != 0;
-#ifdef VORPEX_HAVE_ZLIB
-  if (lone_class && isArchiveName(argv[optind]))
-    lone_class = false;
-  if (lone_class && archiveSplit(argv[optind]) != std::string::npos)
-    lone_class = false;
-#endif
+  bool lone_class = argc - optind == 1 && strcmp(argv[optind], "-") != 0 &&
+                    argumentKind(argv[optind]) == ARG_CLASS;
   bool from_stdin = optind < argc && strcmp(argv[optind], "-") == 0;
   static const SequencerHooks hooks = {makeSlot, listSlot, handOnSlot};
   if (workers > 1 && !lone_class && !from_stdin &&
@@ -823,14 +1094,13 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
       listStdin();
       break;
     }
+    switch (argumentKind(arg)) {
+    case ARG_FOLDER: listFolder(arg); break;
 #ifdef VORPEX_HAVE_ZLIB
-    if (listArchiveArgument(arg)) {
-      if (outputLost())
-        break;
-      continue;
-    }
+    case ARG_ARCHIVE: listArchiveArgument(arg); break;
 #endif
-    listClassFile(arg);
+    default: listClassFile(arg); break;
+    }
     if (outputLost())
       break;
   }
