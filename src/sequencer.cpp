@@ -4,6 +4,7 @@
 #include "listing.h"
 #include "output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -43,6 +44,10 @@ struct Sequencer {
   unsigned idle = 0;
   bool writer_waiting = false;
   bool loop_waiting = false;
+  // The memory bound (sequencer.h): bytes held by records not yet handed
+  // on, read by workers, and of the records' texts.
+  size_t held = 0, input = 0, text = 0;
+  std::condition_variable input_room;
   // The loop's side: the batch taking records, and the context whose
   // output collects the loop's messages until a record takes them.
   std::unique_ptr<Batch> open;
@@ -72,8 +77,20 @@ void workerMain(Listing *lc) {
         break;
       if (!r->is_job)
         continue;
+      size_t room;
+      {
+        std::lock_guard<std::mutex> lock(seq.mutex);
+        // An eighth of what is free, so that the workers listing at once
+        // leave room to each other.
+        room = std::min(RECORD_LIMIT, (SHARE_TEXT - seq.text) / 8);
+        seq.text += room;
+      }
+      if (room == 0) {
+        r->direct = true;
+        continue;
+      }
       out_to_memory(&lc->out, &r->text, &r->notes);
-      lc->out.memory_limit = RECORD_LIMIT;
+      lc->out.memory_limit = room;
       seq.hooks.list(lc, r.get());
       (void)out_flush(&lc->out);
       if (lc->out.overflow) {
@@ -83,6 +100,11 @@ void workerMain(Listing *lc) {
       }
       lc->out.memory_limit = 0;
       out_to_memory(&lc->out, nullptr);
+      r->text_charge = std::min(room, r->text.capacity());
+      {
+        std::lock_guard<std::mutex> lock(seq.mutex);
+        seq.text -= room - r->text_charge;
+      }
     }
     bool wake;
     {
@@ -122,6 +144,10 @@ void writerMain() {
       std::lock_guard<std::mutex> lock(seq.mutex);
       gone = std::move(seq.ordered.front());
       seq.ordered.pop_front();
+      for (const std::unique_ptr<Record> &r : gone->records) {
+        seq.held -= r->held;
+        seq.text -= r->text_charge;
+      }
       if (lost) {
         seq.cancel = true;
         seq.lost = true;
@@ -182,7 +208,10 @@ void closeBatch() {
   std::unique_lock<std::mutex> lock(seq.mutex);
   size_t window = BATCHES_PER_WORKER * seq.threads.size();
   seq.loop_waiting = true;
-  seq.room.wait(lock, [window] { return seq.ordered.size() < window; });
+  seq.room.wait(lock, [window] {
+    return seq.ordered.size() < window &&
+           (seq.held <= SHARE_HELD || seq.ordered.empty());
+  });
   seq.loop_waiting = false;
 }
 
@@ -268,13 +297,42 @@ bool sequencerSubmit(std::unique_ptr<Record> *r, size_t bytes) {
   Batch *b = openBatch();
   b->bytes += bytes;
   b->jobs++;
+  bool over;
+  {
+    std::lock_guard<std::mutex> lock(seq.mutex);
+    seq.held += (*r)->held;
+    over = seq.held > SHARE_HELD;
+  }
   b->records.push_back(std::move(*r));
-  if (b->jobs >= BATCH_JOBS || b->bytes >= BATCH_BYTES)
+  if (b->jobs >= BATCH_JOBS || b->bytes >= BATCH_BYTES || over)
     closeBatch();
   return true;
 }
 
 bool sequencerLost() { return seq.lost.load(); }
+
+void sequencerTakeInput(size_t bytes) {
+  std::unique_lock<std::mutex> lock(seq.mutex);
+  seq.input_room.wait(lock, [bytes] {
+    return seq.input == 0 ||
+           bytes <= SHARE_INPUT - std::min(seq.input, SHARE_INPUT);
+  });
+  seq.input += bytes;
+}
+
+void sequencerReturnInput(size_t bytes) {
+  {
+    std::lock_guard<std::mutex> lock(seq.mutex);
+    seq.input -= bytes;
+  }
+  seq.input_room.notify_all();
+}
+
+void sequencerHold(Record *r, size_t bytes) {
+  r->held += bytes;
+  std::lock_guard<std::mutex> lock(seq.mutex);
+  seq.held += bytes;
+}
 
 void sequencerFinish() {
   if (!seq.active)

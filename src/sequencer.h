@@ -30,6 +30,11 @@ struct Record {
   // list the job itself, in its turn, straight to the output.
   bool direct = false;
   bool failed = false; // a loop record: the loop failed here
+  // Bytes of input the record keeps in memory until it is handed on (a
+  // class file's bytes, a nested archive inflated), charged to the loop's
+  // share of the memory bound.
+  size_t held = 0;
+  size_t text_charge = 0; // the workers' text share it holds
   std::string text;
   std::vector<OutputNote> notes;
 };
@@ -41,6 +46,17 @@ constexpr size_t BATCH_JOBS = 16;
 constexpr size_t BATCH_BYTES = 64 * 1024;
 // The most batches closed and not yet handed on, per worker.
 constexpr size_t BATCHES_PER_WORKER = 4;
+
+// The memory bound the workers share, whatever their number. The loop
+// waits while the records it made hold more than SHARE_HELD bytes of input
+// (one record may take it past); a worker waits before reading an entry
+// while the others read more than SHARE_INPUT bytes between them (an entry
+// of any size is read when no other one is); the texts the records hold
+// take at most SHARE_TEXT bytes, and a job that finds no room for its text
+// is written by the writer itself, straight to the output.
+constexpr size_t SHARE_HELD = 48u << 20;
+constexpr size_t SHARE_INPUT = 64u << 20;
+constexpr size_t SHARE_TEXT = 48u << 20;
 
 struct SequencerHooks {
   // A new, empty record of the driver's kind (a loop record).
@@ -71,6 +87,14 @@ Output *sequencerDiags();
 // mark a failure or attach what is to be done here (null when the
 // sequencer is not active). Later messages go to a later record.
 Record *sequencerRecord();
+// On a worker: room for an entry of `bytes` bytes to be read, waited for;
+// and given back once the entry is listed.
+void sequencerTakeInput(size_t bytes);
+void sequencerReturnInput(size_t bytes);
+// Charges r (the record of this place, from sequencerRecord) with `bytes`
+// more held bytes.
+void sequencerHold(Record *r, size_t bytes);
+
 // Takes the job record *r, of `bytes` bytes of input, starting the threads
 // at the first job. False when they cannot be started: every record
 // before it has been handed on, the sequencer is no longer active, and *r

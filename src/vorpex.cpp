@@ -296,6 +296,29 @@ static void listClass(Listing *lc, ClassFile *cf, const std::string &label,
     run.output_lost = true;
 }
 
+// The most bytes of an entry buffer kept from one entry to the next.
+constexpr size_t ENTRY_KEPT = 1u << 20;
+
+// The job's class, read from its bytes and listed through lc.
+static void listBytes(Listing *lc, const Job &job, const uint8_t *data,
+                      size_t size, const std::string &label, bool named,
+                      JobResult *r, bool direct) {
+  ClassFile *cf = nullptr;
+  int rc = readClassData(lc, data, size, &cf);
+  if (rc != ERR_NONE) {
+    if (named) {
+      reportNamed(&lc->out, &r->failed, err_string[rc], label);
+    } else {
+      diag(&lc->out, "Vorpex: Error: %s\n", err_string[rc]);
+      r->failed = true;
+    }
+    return;
+  }
+  listClass(lc, cf, label, label, named, r, direct, job.prefix);
+  if (r->to_file && !direct)
+    r->label = label;
+}
+
 // Reads the job's class and lists it through lc (an archive entry's bytes
 // into lc's entry buffer).
 static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
@@ -312,32 +335,27 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
     label = &entry_label;
     named = true;
     size = static_cast<size_t>(job.entry->size);
+    // A worker reads the entry within the memory bound the workers share.
+    if (!direct)
+      sequencerTakeInput(size);
     int rc = ARC_NONE;
     if (!lc->entry_data.reserve(size))
       rc = ARC_NO_MEMORY;
     if (rc == ARC_NONE)
       rc = readArchiveEntryInto(*job.source, *job.entry, lc->entry_data.data());
-    if (rc != ARC_NONE) {
+    if (rc != ARC_NONE)
       reportNamed(&lc->out, &r->failed, archive_error[rc].text, *label);
-      return;
-    }
-    data = lc->entry_data.data();
-  }
-#endif
-  ClassFile *cf = nullptr;
-  int rc = readClassData(lc, data, size, &cf);
-  if (rc != ERR_NONE) {
-    if (named) {
-      reportNamed(&lc->out, &r->failed, err_string[rc], *label);
-    } else {
-      diag(&lc->out, "Vorpex: Error: %s\n", err_string[rc]);
-      r->failed = true;
-    }
+    else
+      listBytes(lc, job, lc->entry_data.data(), size, *label, true, r, direct);
+    // A big entry's buffer is not kept for the next one.
+    if (size > ENTRY_KEPT)
+      lc->entry_data.release();
+    if (!direct)
+      sequencerReturnInput(size);
     return;
   }
-  listClass(lc, cf, *label, *label, named, r, direct, job.prefix);
-  if (r->to_file && !direct)
-    r->label = *label;
+#endif
+  listBytes(lc, job, data, size, *label, named, r, direct);
 }
 
 // ---------------------------------------------------------------------------
@@ -457,6 +475,7 @@ static void submit(Job &&job) {
 #endif
     auto slot = std::make_unique<Slot>();
     slot->is_job = true;
+    slot->held = job.held.size();
     slot->job = std::move(job);
     std::unique_ptr<Record> record = std::move(slot);
     if (sequencerSubmit(&record, bytes))
@@ -480,7 +499,7 @@ static void finishSequencer() {
 // Runs at the point where the one-thread run closes fd, once every job
 // before it is out; hold keeps what those jobs read until then.
 static void closeWhenOut(int fd, const std::string &name,
-                         std::shared_ptr<void> hold) {
+                         std::shared_ptr<void> hold, size_t held = 0) {
   Record *r = sequencerRecord();
   if (r == nullptr) {
     if (close(fd) != 0)
@@ -491,6 +510,7 @@ static void closeWhenOut(int fd, const std::string &name,
   s->close_fd = fd;
   s->close_name = name;
   s->hold = std::move(hold);
+  sequencerHold(r, held);
 }
 
 // ---------------------------------------------------------------------------
@@ -560,9 +580,11 @@ static void listClassFile(std::string buf, bool append = true,
 }
 
 // Keeps hold until every job before this place is out.
-static void keepWhenOut(std::shared_ptr<void> hold) {
-  if (Record *r = sequencerRecord())
+static void keepWhenOut(std::shared_ptr<void> hold, size_t bytes) {
+  if (Record *r = sequencerRecord()) {
     static_cast<Slot *>(r)->hold = std::move(hold);
+    sequencerHold(r, bytes);
+  }
 }
 
 #ifdef VORPEX_HAVE_ZLIB
@@ -602,7 +624,8 @@ static void listNested(Archive *outer, const ArchiveEntry &e,
                      place.held + n->bytes.size()};
   listOpenArchive(&n->archive, inner, whole, path);
   closeNestedArchive(outer, *n);
-  keepWhenOut(std::move(n));
+  size_t bytes = n->bytes.size();
+  keepWhenOut(std::move(n), bytes);
 }
 
 // The archive's manifest says it is a multi-release jar.
@@ -790,7 +813,8 @@ static void listArchiveFile(const std::string &path, bool whole,
                   hold->place, whole, inside);
     }
   }
-  closeWhenOut(fd, path, std::move(hold));
+  size_t held = hold->bytes.size();
+  closeWhenOut(fd, path, std::move(hold), held);
 }
 
 // An archive argument: ARCHIVE, or ARCHIVE!/PATH.
