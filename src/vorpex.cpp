@@ -1,6 +1,7 @@
 // The driver: options, the file loop, usage and help texts, banners, and
 // the workers of -j.
 #include "vorpex.h"
+#include "builddiff.h"
 #include "outdir.h"
 #include "sequencer.h"
 #include "walk.h"
@@ -1021,13 +1022,15 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
 
   // The long options beyond the letters; like -h, each ends the run at
   // once.
-  enum { LONG_HELP = 256, LONG_VERSION, LONG_RELEASE };
+  enum { LONG_HELP = 256, LONG_VERSION, LONG_RELEASE, LONG_DIFF };
   static const option long_options[] = {
       {"help", no_argument, nullptr, LONG_HELP},
       {"version", no_argument, nullptr, LONG_VERSION},
       {"release", required_argument, nullptr, LONG_RELEASE},
+      {"diff", no_argument, nullptr, LONG_DIFF},
       {nullptr, 0, nullptr, 0}};
   const char *dir = nullptr; // of -d
+  bool diff = false;         // --diff OLD NEW
 
   // '+' stops at the first non-option whatever the environment says.
   int c;
@@ -1044,6 +1047,7 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
         bad_options++;
       break;
     case 'r': list_nested = true; break;
+    case LONG_DIFF: diff = true; break;
     case LONG_RELEASE:
       release_view = parseRelease(optarg);
       if (release_view == 0)
@@ -1075,6 +1079,9 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
     default: bad_options++; break;
     }
   }
+  // --diff takes two builds and writes no files.
+  if (diff && (argc - optind != 2 || dir != nullptr))
+    bad_options++;
   if (bad_options != 0) {
     print_usage();
     return EXIT_USAGE;
@@ -1101,17 +1108,21 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
   }
 
   // Workers for more than one class: not for standard input, nor for a
-  // lone class file.
-  bool lone_class = argc - optind == 1 && strcmp(argv[optind], "-") != 0 &&
-                    argumentKind(argv[optind]) == ARG_CLASS;
+  // lone class file (--diff has workers of its own).
+  bool lone_class =
+      diff || (argc - optind == 1 && strcmp(argv[optind], "-") != 0 &&
+               argumentKind(argv[optind]) == ARG_CLASS);
   bool from_stdin = optind < argc && strcmp(argv[optind], "-") == 0;
   static const SequencerHooks hooks = {makeSlot, listSlot, handOnSlot};
   if (workers > 1 && !lone_class && !from_stdin &&
       sequencerOpen(workers, options, hooks))
     run.diags = sequencerDiags();
 
+  int diff_status = -1;
+  if (diff)
+    diff_status = runBuildDiff(lc, workers, argv[optind], argv[optind + 1]);
   // Without the folder of -d, nothing is listed.
-  bool list_files = dir == nullptr || out_dir.fd >= 0;
+  bool list_files = !diff && (dir == nullptr || out_dir.fd >= 0);
   for (int i = optind; list_files && i < argc; i++) {
     std::string arg = argv[i];
     if (i == optind && arg == "-") {
@@ -1164,7 +1175,9 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
       failed = true;
     }
   }
-  return failed ? EXIT_FAILED : EXIT_LISTED;
+  if (failed)
+    return EXIT_FAILED;
+  return diff_status >= 0 ? diff_status : EXIT_LISTED;
 }
 
 int main(int argc, char **argv) {
