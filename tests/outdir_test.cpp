@@ -330,13 +330,16 @@ TEST(OutDirDriver, ArchiveEntriesAndStandardInput) {
   zipw::Bytes jar = zipw::buildZip(
       {{"Hello.class", hello}, {"META-INF/versions/9/Hello.class", hello}});
   t.put("in/app.jar", std::string(jar.begin(), jar.end()));
+  // A multi-release jar's versioned class goes below the folder of its
+  // version, never over the plain class.
   vt::Run r = t.run({"-d", "out", "in/app.jar"});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Vorpex: Error: Second class of the same name \"Hello\" in "
-                   "\"in/app.jar!/META-INF/versions/9/Hello.class\"\n");
+  EXPECT_EQ(r.err, "");
   vt::Run want = t.run({"in/app.jar!/Hello"});
   EXPECT_EQ(vt::readFile(t.at("out/Hello.txt")), want.out);
+  EXPECT_EQ(vt::readFile(t.at("out/META-INF/versions/9/Hello.txt")),
+            t.run({"in/app.jar!/META-INF/versions/9/Hello"}).out);
 
   r = vt::runVorpex({"-o", "jasmin", "-d", "stdin", "-"}, hello, t.path);
   EXPECT_EQ(r.status, 0);
