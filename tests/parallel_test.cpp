@@ -135,6 +135,40 @@ TEST(Parallel, EveryListingAndMessageAsOnOneThread) {
              in.run(with({"-v"}, in.args)), "no -j");
 }
 
+// Nested archives (stored and deflated, with -r), a folder argument, an
+// archive known by its content, and --diff of two of them: as -j 1 has it.
+TEST(Parallel, NestedFoldersAndDiffAsOnOneThread) {
+  Inputs in;
+  std::string many = manyJar();
+  in.put("tree/lib/boot.jar", [&] {
+    zipw::Bytes b =
+        zipw::buildZip({{"BOOT-INF/lib/s.jar", many, 0},
+                        {"BOOT-INF/lib/d.jar", many, 8},
+                        {"A.class", vt::readFile(vt::fixture("Hello.class"))}});
+    return std::string(b.begin(), b.end());
+  }());
+  in.put("tree/launch", "#!/bin/sh\n" + many);
+  in.put("tree/Hello.class", vt::readFile(vt::fixture("Hello.class")));
+  const Args runs[] = {
+      {"-r", "tree"},
+      {"-r", "-v", "-d", "out", "tree"},
+      {"tree/lib/boot.jar!/BOOT-INF/lib/d.jar!/p/3/"},
+      {"--diff", "many.jar", "tree/launch"},
+      {"--diff", "many.jar", "hello.jar"},
+  };
+  for (const Args &args : runs) {
+    vt::Run one = in.run(with({"-j", "1"}, args));
+    auto files = tree(in.path + "/out");
+    for (const char *j : {"2", "5"}) {
+      fs::remove_all(in.path + "/out");
+      vt::Run many_run = in.run(with({"-j", j}, args));
+      expectSame(one, many_run, args.back() + " -j " + j);
+      EXPECT_TRUE(files == tree(in.path + "/out")) << args.back();
+    }
+    fs::remove_all(in.path + "/out");
+  }
+}
+
 TEST(Parallel, LogAndFoldersAsOnOneThread) {
   Inputs in;
   // The log's third line is the time it was opened.
