@@ -1,10 +1,14 @@
 // Fuzz body for archive input: arbitrary bytes opened as an archive held in
 // memory, every entry extracted, and every class entry read and listed (the
-// default and the Jasmin listing, into memory) as the tool lists it. Shared by
-// the libFuzzer driver and the plain replay driver.
+// default and the Jasmin listing, into memory) as the tool lists it; every
+// nested archive opened as -r opens it, to the nesting limit, on the
+// outer archive's budget; and the release view of a multi-release jar
+// made. Shared by the libFuzzer driver and the plain replay driver.
 #include "archive.h"
 #include "archname.h"
 #include "listing.h"
+#include "mrjar.h"
+#include "nested.h"
 #include "output.h"
 #include "printable.h"
 #include "vorpex.h"
@@ -73,6 +77,54 @@ static void checkSelections(const Archive &a) {
   }
 }
 
+// The release views of a: every pick an entry of a class, named by a
+// plain path no longer than the entry's own name.
+static void checkReleases(const Archive &a) {
+  for (unsigned release : {8u, 11u, 65535u})
+    for (const ReleasePick &p : mrjarPicks(a, release, true)) {
+      if (p.entry >= a.entries.size() ||
+          !archiveEntryIsClass(a.entries[p.entry]) ||
+          p.name.size() > a.entries[p.entry].name.size())
+        __builtin_trap();
+    }
+}
+
+// Every entry of a (named label) extracted and its classes listed; nested
+// archives opened and walked the same way at depth + 1.
+static void walkArchive(Listing *lc, Archive *a, const std::string &label,
+                        unsigned depth, uint64_t held) {
+  checkSelections(*a);
+  checkReleases(*a);
+  std::vector<uint8_t> bytes;
+  for (const ArchiveEntry &e : a->entries) {
+    std::string name = archiveEntryLabel(label, e.name);
+    requirePrintable(name); // the header line and the entry's messages
+    if (isArchiveName(e.name)) {
+      NestedArchive n;
+      uint64_t budget = a->budget_left;
+      int rc = openNestedArchive(a, e, depth + 1, held, &n);
+      if (n.bytes.size() > NESTED_MAX_HELD || a->budget_left > budget)
+        __builtin_trap();
+      if (rc == ARC_NONE) {
+        walkArchive(lc, &n.archive, name, depth + 1, held + n.bytes.size());
+        if (n.archive.budget_left > budget)
+          __builtin_trap(); // the budget is shared, never renewed
+        closeNestedArchive(a, n);
+      }
+      if (a->budget_left == 0)
+        break;
+      continue;
+    }
+    int rc = extractArchiveEntry(a, e, &bytes);
+    if (rc != ARC_NONE && archive_error[rc].ends_archive)
+      break;
+    if (rc == ARC_NONE && bytes.size() != e.size)
+      __builtin_trap();
+    if (rc == ARC_NONE && archiveEntryIsClass(e))
+      listEntry(lc, bytes);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (sink == nullptr)
     sink = diagnostics.open();
@@ -83,26 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       requirePrintable(archiveEntryLabel("fuzz.jar", a.fault_name));
     return 0;
   }
-  checkSelections(a);
   // Each input gets a context of its own, as each worker of a run has.
   Listing context;
   Listing *lc = &context;
   if (!listingOpen(lc, OPT_LVT | OPT_LNT, -1, sink != nullptr ? sink : stderr))
     return 0;
   out_to_memory(&lc->out, &listing);
-  std::vector<uint8_t> bytes;
-  std::string label;
-  for (const ArchiveEntry &e : a.entries) {
-    label = archiveEntryLabel("fuzz.jar", e.name);
-    requirePrintable(label); // the header line and the entry's messages
-    int rc = extractArchiveEntry(&a, e, &bytes);
-    if (rc != ARC_NONE && archive_error[rc].ends_archive)
-      break;
-    if (rc == ARC_NONE && bytes.size() != e.size)
-      __builtin_trap();
-    if (rc == ARC_NONE && archiveEntryIsClass(e))
-      listEntry(lc, bytes);
-  }
+  walkArchive(lc, &a, "fuzz.jar", 0, 0);
   listingClose(lc);
   diagnostics.check();
   return 0;

@@ -21,7 +21,7 @@
 # missing (CTest reports the test as skipped).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-OPTSTRING="ad:e:fhvn:o:x"
+OPTSTRING="ad:e:fhj:rvn:o:x"
 
 fail() {
   echo "FAIL: $*" >&2

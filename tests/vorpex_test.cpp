@@ -199,9 +199,14 @@ const char *const kHelpLines[] = {
     "                            * jasmin\n",
     "                            * default (automatic if '-o' is not "
     "specified)\n",
+    "        -r              Also list the classes of nested archives\n",
     "        -v              Verbose\n",
     "        -x              Extended: the constant pool and every attribute "
     "decoded\n",
+    "        --diff          --diff OLD NEW: compare two builds class by "
+    "class\n",
+    "        --release <n>   What a JVM of release <n> loads from "
+    "multi-release jars\n",
     "        --help          This help screen on stdout\n",
     "        --version       Version and compile date on stdout\n",
     "        --              End of options\n",
