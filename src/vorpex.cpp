@@ -728,12 +728,17 @@ static void listOpenArchive(Archive *a, const ArchivePlace &place, bool whole,
   size_t classes = 0, others = 0, nested = 0, matched = 0;
   for (const ArchiveItem &item : archiveItems(a, name)) {
     const ArchiveEntry &e = a->entries[item.entry];
-    ArchiveEntry shown; // the entry as the selection sees it: by its path
-    shown.name = std::string(item.name);
-    if (!archiveSelected(sel, shown)) {
+    // The entry as the selection sees it: by the path it is listed under.
+    const ArchiveEntry *seen = &e;
+    ArchiveEntry renamed{};
+    if (item.name.data() != e.name.data()) {
+      renamed.name = std::string(item.name);
+      seen = &renamed;
+    }
+    if (!archiveSelected(sel, *seen)) {
       if (sel.kind == ArchiveSelection::ENTRY ||
           (sel.kind == ArchiveSelection::FOLDER &&
-           !archiveEntryInFolder(shown, sel.path)))
+           !archiveEntryInFolder(*seen, sel.path)))
         continue;
       if (isArchiveName(e.name) && list_nested) {
         listNested(a, e, place, true, "");

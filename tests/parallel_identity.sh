@@ -261,6 +261,7 @@ sets_listing=$'default\tstd\t
 -e +log\tstd\t-e +log
 -d out\tstd\t-d out
 -v -o jasmin -d out\tstd\t-v -o jasmin -d out
+-r --release 11 -v -d out\tstd\t-r --release 11 -v -d out
 >f 2>&1\tmerged\t
 -v -o jasmin >f 2>&1\tmerged\t-v -o jasmin
 >/dev/full\tfull\t
