@@ -129,7 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (sink == nullptr)
     sink = diagnostics.open();
   Archive a;
-  if (openArchive(archiveSourceFromMemory(data, size), &a) != ARC_NONE) {
+  ArchiveSource src = archiveSourceFromMemory(data, size);
+  int opened = openArchive(src, &a);
+  // A file is taken for an archive by its content exactly when openArchive
+  // finds an end record.
+  if (archiveEndRecordFound(src) != (opened != ARC_NOT_ARCHIVE))
+    __builtin_trap();
+  if (opened != ARC_NONE) {
     // The name the message of a faulty directory would carry.
     if (a.has_fault_name)
       requirePrintable(archiveEntryLabel("fuzz.jar", a.fault_name));

@@ -72,6 +72,7 @@ struct DiffSide {
 struct DiffState {
   Listing *lc;
   int options;
+  unsigned release = 0; // --release
   bool trouble = false;
   std::mutex mutex;
   std::condition_variable input_room;
@@ -134,12 +135,28 @@ void addArchive(DiffState *st, DiffSide *side, const std::string &path,
                                : resolveArchiveSelection(a->archive, inside);
   size_t matched = 0;
   int index = static_cast<int>(side->archives.size());
-  for (size_t i = 0; i < a->archive.entries.size(); i++) {
+  // The entries and the names they are compared under: as stored, or the
+  // classes a JVM of the release loads, by their plain names.
+  std::vector<ReleasePick> items;
+  if (st->release == 0) {
+    for (size_t i = 0; i < a->archive.entries.size(); i++)
+      items.push_back({i, a->archive.entries[i].name});
+  } else {
+    bool multi;
+    if (int rc = mrjarReadManifest(&a->archive, &multi); rc != ARC_NONE)
+      report(st, archive_error[rc].text,
+             archiveEntryLabel(path, mrjar_manifest));
+    items = mrjarPicks(a->archive, st->release, multi);
+  }
+  for (const ReleasePick &item : items) {
+    const size_t i = item.entry;
     const ArchiveEntry &e = a->archive.entries[i];
-    if (!archiveSelected(sel, e))
+    ArchiveEntry seen{};
+    seen.name = std::string(item.name);
+    if (!archiveSelected(sel, seen))
       continue;
     matched++;
-    std::string label = archiveEntryLabel(path, e.name);
+    std::string label = archiveEntryLabel(path, item.name);
     if (int rc = claimArchiveEntry(&a->archive, e); rc != ARC_NONE) {
       report(st, archive_error[rc].text, label);
       if (archive_error[rc].ends_archive)
@@ -151,7 +168,7 @@ void addArchive(DiffState *st, DiffSide *side, const std::string &path,
     c.entry = i;
     c.label = std::move(label);
     std::string_view plain;
-    if (mrjarVersion(e.name, &plain) != 0)
+    if (st->release == 0 && mrjarVersion(e.name, &plain) != 0)
       c.version = e.name.substr(0, e.name.size() - plain.size());
     side->classes.push_back(std::move(c));
   }
@@ -428,10 +445,11 @@ void comparePair(DiffState *st, Listing *lc, const DiffSide &o,
 
 } // namespace
 
-int runBuildDiff(Listing *lc, unsigned workers, const char *old_side,
-                 const char *new_side) {
+int runBuildDiff(Listing *lc, unsigned workers, unsigned release,
+                 const char *old_side, const char *new_side) {
   DiffState st;
   st.lc = lc;
+  st.release = release;
   st.options = lc->options;
   DiffSide sides[2];
   sides[0].arg = old_side;

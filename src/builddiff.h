@@ -16,7 +16,9 @@
 // output (diagnostics as the driver's). The exit status as diff gives it:
 // 0 when nothing differs, 1 when something does, 2 on trouble (a side or
 // a class that cannot be read or listed).
-int runBuildDiff(Listing *lc, unsigned workers, const char *old_side,
-                 const char *new_side);
+// With release (not 0), a multi-release jar's classes are what a JVM of
+// that release loads, paired by their plain names (--release).
+int runBuildDiff(Listing *lc, unsigned workers, unsigned release,
+                 const char *old_side, const char *new_side);
 
 #endif

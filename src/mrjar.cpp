@@ -5,6 +5,24 @@
 #include <unordered_map>
 
 const std::string_view mrjar_versions = "META-INF/versions/";
+const std::string_view mrjar_manifest = "META-INF/MANIFEST.MF";
+
+int mrjarReadManifest(Archive *a, bool *multi) {
+  static constexpr uint64_t MANIFEST_MAX = 1u << 20;
+  *multi = false;
+  for (const ArchiveEntry &e : a->entries) {
+    if (!archiveEntryNameIs(e, mrjar_manifest))
+      continue;
+    if (e.size > MANIFEST_MAX)
+      return ARC_NONE;
+    std::vector<uint8_t> text;
+    if (int rc = extractArchiveEntry(a, e, &text); rc != ARC_NONE)
+      return rc;
+    *multi = mrjarManifestSaysMultiRelease(text.data(), text.size());
+    return ARC_NONE;
+  }
+  return ARC_NONE;
+}
 
 unsigned mrjarVersion(std::string_view name, std::string_view *path) {
   if (name.compare(0, mrjar_versions.size(), mrjar_versions) != 0)

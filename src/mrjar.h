@@ -22,6 +22,12 @@ unsigned mrjarVersion(std::string_view name, std::string_view *path);
 // the value in any case).
 bool mrjarManifestSaysMultiRelease(const uint8_t *text, size_t size);
 
+// The manifest's name, and whether a's manifest says the archive is a
+// multi-release jar (a manifest above 1 MiB does not), read through a's
+// budget: ARC_NONE, or the code of the manifest's extraction.
+extern const std::string_view mrjar_manifest;
+[[nodiscard]] int mrjarReadManifest(Archive *a, bool *multi);
+
 // What a JVM of the given release loads from the class entries of a: for
 // every class it can load, in the directory order of its plain entry (or,
 // for a class only in versions, of its first versioned entry), the entry

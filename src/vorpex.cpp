@@ -636,21 +636,11 @@ static void listNested(Archive *outer, const ArchiveEntry &e,
 
 // The archive's manifest says it is a multi-release jar.
 static bool multiRelease(Archive *a, const std::string &name) {
-  static constexpr uint64_t MANIFEST_MAX = 1u << 20;
-  for (const ArchiveEntry &e : a->entries) {
-    if (!archiveEntryNameIs(e, "META-INF/MANIFEST.MF"))
-      continue;
-    if (e.size > MANIFEST_MAX)
-      return false;
-    std::vector<uint8_t> text;
-    int rc = extractArchiveEntry(a, e, &text);
-    if (rc != ARC_NONE) {
-      reportNamed(archive_error[rc].text, archiveEntryLabel(name, e.name));
-      return false;
-    }
-    return mrjarManifestSaysMultiRelease(text.data(), text.size());
-  }
-  return false;
+  bool multi;
+  if (int rc = mrjarReadManifest(a, &multi); rc != ARC_NONE)
+    reportNamed(archive_error[rc].text,
+                archiveEntryLabel(name, mrjar_manifest));
+  return multi;
 }
 
 // One entry of an archive as the loop takes it: the entry read and the
@@ -1130,7 +1120,8 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
 
   int diff_status = -1;
   if (diff)
-    diff_status = runBuildDiff(lc, workers, argv[optind], argv[optind + 1]);
+    diff_status =
+        runBuildDiff(lc, workers, release_view, argv[optind], argv[optind + 1]);
   // Without the folder of -d, nothing is listed.
   bool list_files = !diff && (dir == nullptr || out_dir.fd >= 0);
   for (int i = optind; list_files && i < argc; i++) {

@@ -162,5 +162,41 @@ TEST(BuildDiff, StatusAsDiffGivesIt) {
   EXPECT_EQ(d.run({"-x", "--diff", "a", "s"}).status, 1); // the pool differs
 }
 
+// A multi-release jar: its versioned classes pair by version, or under
+// --release by the class a JVM of that release loads.
+TEST(BuildDiff, MultiReleaseByVersionOrByRelease) {
+  vt::Dir d;
+  d.put("mr.jar",
+        str(zipw::buildZip(
+            {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"
+                                      "Multi-Release: true\r\n"},
+             {"p/C.class", makeClass("p/C", "plain")},
+             {"META-INF/versions/11/p/C.class", makeClass("p/C", "eleven")}})));
+  d.put("plain/p/C.class", makeClass("p/C", "plain"));
+  d.put("eleven/p/C.class", makeClass("p/C", "eleven"));
+  struct Case {
+    Args args;
+    int status;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{"--diff", "mr.jar", "plain"},
+       1,
+       "Only in mr.jar: META-INF/versions/11/p/C.class"},
+      {{"--release", "10", "--diff", "mr.jar", "plain"}, 0, ""},
+      {{"--release", "11", "--diff", "mr.jar", "eleven"}, 0, ""},
+      {{"--release", "17", "--diff", "mr.jar", "plain"},
+       1,
+       "--- mr.jar!/p/C.class"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    vt::Run r = d.run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line);
+  }
+}
+
 } // namespace
 #endif
