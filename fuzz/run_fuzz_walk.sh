@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# run_fuzz_walk.sh FUZZER WORKDIR SECONDS [extra libFuzzer flags]
+# Fuzzes the folder walk for SECONDS with a fixed seed from the tree seeds.
+# New corpus entries go to WORKDIR/corpus, crashes to WORKDIR/artifacts;
+# copy a crash into fuzz/walk_corpus/ to keep it.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+fuzzer=$1 work=$2 seconds=$3
+shift 3
+mkdir -p "$work/corpus" "$work/artifacts"
+exec "$fuzzer" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=192 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$@" \
+  "$work/corpus" "$here/walk_corpus"
