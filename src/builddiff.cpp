@@ -9,6 +9,7 @@
 #include "archive.h"
 #include "archname.h"
 #include "mrjar.h"
+#include "nested.h"
 #endif
 
 #include <algorithm>
@@ -73,6 +74,7 @@ struct DiffState {
   Listing *lc;
   int options;
   unsigned release = 0; // --release
+  bool nested = false;  // -r
   bool trouble = false;
   std::mutex mutex;
   std::condition_variable input_room;
@@ -103,6 +105,9 @@ void addFile(DiffSide *side, const std::string &path) {
 }
 
 #ifdef VORPEX_HAVE_ZLIB
+void addEntries(DiffState *st, DiffSide *side, size_t index, bool whole,
+                const std::string &inside, unsigned depth, uint64_t held);
+
 // An archive's class entries (those inside selects, every one when whole).
 void addArchive(DiffState *st, DiffSide *side, const std::string &path,
                 bool whole, const std::string &inside) {
@@ -131,40 +136,85 @@ void addArchive(DiffState *st, DiffSide *side, const std::string &path,
                : path);
     return;
   }
+  side->archives.push_back(std::move(a));
+  addEntries(st, side, side->archives.size() - 1, whole, inside, 0, 0);
+}
+
+// Entry e of the archive at index, a nested archive (-r): its classes.
+void addNested(DiffState *st, DiffSide *side, size_t index,
+               const ArchiveEntry &e, unsigned depth, uint64_t held) {
+  DiffArchive *outer = side->archives[index].get();
+  NestedArchive n;
+  n.name = archiveEntryLabel(outer->name, e.name);
+  if (int rc = openNestedArchive(&outer->archive, e, depth + 1, held, &n);
+      rc != ARC_NONE) {
+    report(st, archive_error[rc].text,
+           n.archive.has_fault_name
+               ? archiveEntryLabel(n.name, n.archive.fault_name)
+               : n.name);
+    return;
+  }
+  auto a = std::make_unique<DiffArchive>();
+  a->name = n.name;
+  a->bytes = std::move(n.bytes); // the buffer the source points into
+  a->archive = std::move(n.archive);
+  size_t bytes = a->bytes.size();
+  side->archives.push_back(std::move(a));
+  size_t inner = side->archives.size() - 1;
+  addEntries(st, side, inner, true, "", depth + 1, held + bytes);
+  n.archive.budget_left = side->archives[inner]->archive.budget_left;
+  closeNestedArchive(&side->archives[index]->archive, n);
+}
+
+void addEntries(DiffState *st, DiffSide *side, size_t index, bool whole,
+                const std::string &inside, unsigned depth, uint64_t held) {
+  Archive *archive = &side->archives[index]->archive;
+  const std::string path = side->archives[index]->name;
   ArchiveSelection sel = whole ? ArchiveSelection{ArchiveSelection::WHOLE, ""}
-                               : resolveArchiveSelection(a->archive, inside);
+                               : resolveArchiveSelection(*archive, inside);
   size_t matched = 0;
-  int index = static_cast<int>(side->archives.size());
   // The entries and the names they are compared under: as stored, or the
   // classes a JVM of the release loads, by their plain names.
   std::vector<ReleasePick> items;
   if (st->release == 0) {
-    for (size_t i = 0; i < a->archive.entries.size(); i++)
-      items.push_back({i, a->archive.entries[i].name});
+    for (size_t i = 0; i < archive->entries.size(); i++)
+      items.push_back({i, archive->entries[i].name});
   } else {
     bool multi;
-    if (int rc = mrjarReadManifest(&a->archive, &multi); rc != ARC_NONE)
+    if (int rc = mrjarReadManifest(archive, &multi); rc != ARC_NONE)
       report(st, archive_error[rc].text,
              archiveEntryLabel(path, mrjar_manifest));
-    items = mrjarPicks(a->archive, st->release, multi);
+    items = mrjarPicks(*archive, st->release, multi);
+    if (st->nested) // the nested archives stay in the walk
+      for (size_t i = 0; i < archive->entries.size(); i++)
+        if (isArchiveName(archive->entries[i].name))
+          items.push_back({i, archive->entries[i].name});
   }
   for (const ReleasePick &item : items) {
     const size_t i = item.entry;
-    const ArchiveEntry &e = a->archive.entries[i];
+    const ArchiveEntry &e = archive->entries[i];
     ArchiveEntry seen{};
     seen.name = std::string(item.name);
+    if (st->nested && sel.kind != ArchiveSelection::ENTRY &&
+        isArchiveName(e.name) &&
+        (sel.kind == ArchiveSelection::WHOLE ||
+         archiveEntryInFolder(e, sel.path))) {
+      addNested(st, side, index, e, depth, held);
+      archive = &side->archives[index]->archive;
+      continue;
+    }
     if (!archiveSelected(sel, seen))
       continue;
     matched++;
     std::string label = archiveEntryLabel(path, item.name);
-    if (int rc = claimArchiveEntry(&a->archive, e); rc != ARC_NONE) {
+    if (int rc = claimArchiveEntry(archive, e); rc != ARC_NONE) {
       report(st, archive_error[rc].text, label);
       if (archive_error[rc].ends_archive)
         break;
       continue;
     }
     DiffClass c;
-    c.archive = index;
+    c.archive = static_cast<int>(index);
     c.entry = i;
     c.label = std::move(label);
     std::string_view plain;
@@ -174,7 +224,6 @@ void addArchive(DiffState *st, DiffSide *side, const std::string &path,
   }
   if (matched == 0 && !whole)
     report(st, err_string[ERR_OPEN], path + "!/" + sel.path);
-  side->archives.push_back(std::move(a));
 }
 
 bool zipByContent(const std::string &path) {
@@ -445,11 +494,13 @@ void comparePair(DiffState *st, Listing *lc, const DiffSide &o,
 
 } // namespace
 
-int runBuildDiff(Listing *lc, unsigned workers, unsigned release,
+int runBuildDiff(Listing *lc, const BuildDiffOptions &options,
                  const char *old_side, const char *new_side) {
+  const unsigned workers = options.workers;
   DiffState st;
   st.lc = lc;
-  st.release = release;
+  st.release = options.release;
+  st.nested = options.nested;
   st.options = lc->options;
   DiffSide sides[2];
   sides[0].arg = old_side;

@@ -12,13 +12,19 @@
 
 #include "listing.h"
 
-// Compares the builds through workers threads, writing through lc's
+// Compares the builds through options.workers threads, writing through lc's
 // output (diagnostics as the driver's). The exit status as diff gives it:
 // 0 when nothing differs, 1 when something does, 2 on trouble (a side or
 // a class that cannot be read or listed).
-// With release (not 0), a multi-release jar's classes are what a JVM of
-// that release loads, paired by their plain names (--release).
-int runBuildDiff(Listing *lc, unsigned workers, unsigned release,
+struct BuildDiffOptions {
+  unsigned workers = 1;
+  // Not 0: a multi-release jar's classes are what a JVM of that release
+  // loads, paired by their plain names (--release).
+  unsigned release = 0;
+  // The classes of nested archives too, paired by name as any (-r).
+  bool nested = false;
+};
+int runBuildDiff(Listing *lc, const BuildDiffOptions &options,
                  const char *old_side, const char *new_side);
 
 #endif

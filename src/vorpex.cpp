@@ -1120,8 +1120,8 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
 
   int diff_status = -1;
   if (diff)
-    diff_status =
-        runBuildDiff(lc, workers, release_view, argv[optind], argv[optind + 1]);
+    diff_status = runBuildDiff(lc, {workers, release_view, list_nested},
+                               argv[optind], argv[optind + 1]);
   // Without the folder of -d, nothing is listed.
   bool list_files = !diff && (dir == nullptr || out_dir.fd >= 0);
   for (int i = optind; list_files && i < argc; i++) {

@@ -198,5 +198,31 @@ TEST(BuildDiff, MultiReleaseByVersionOrByRelease) {
   }
 }
 
+// With -r the classes of nested archives (stored or deflated, at any
+// depth) are paired as any.
+TEST(BuildDiff, NestedArchivesWithDashR) {
+  vt::Dir d;
+  std::string inner =
+      str(zipw::buildZip({{"p/C.class", makeClass("p/C", "x")}}));
+  d.put("boot.jar",
+        str(zipw::buildZip(
+            {{"BOOT-INF/lib/s.jar", inner, 0},
+             {"BOOT-INF/lib/d.jar",
+              str(zipw::buildZip(
+                  {{"q.jar", str(zipw::buildZip(
+                                 {{"p/D.class", makeClass("p/D", "x")}}))}})),
+              8}})));
+  d.put("tree/p/C.class", makeClass("p/C", "x"));
+  d.put("tree/p/D.class", makeClass("p/D", "changed"));
+  vt::Run r = d.run({"--diff", "boot.jar", "tree"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Only in tree: p/C.class\nOnly in tree: p/D.class\n");
+  r = d.run({"-r", "--diff", "boot.jar", "tree"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, r.out.find("@@")),
+            "--- boot.jar!/p/D.class\n+++ tree!/p/D.class\n");
+}
+
 } // namespace
 #endif
