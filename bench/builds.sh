@@ -12,9 +12,9 @@
 # Usage: bash bench/builds.sh [-b VORPEX] [-B BASE] [-j N] [-r RUNS]
 #   -b VORPEX  the binary (default: a Release build of this checkout in
 #              build/bench, made or brought up to date)
-#   -B BASE    an older binary for the peaks of part 2
-#   -j N       workers for part 1 (default 16)
-#   -r RUNS    timed rounds of part 1 (default 7)
+#   -B BASE    an older binary, whose peaks are printed too
+#   -j N       workers of the --diff timing (default 16)
+#   -r RUNS    timed rounds of the --diff timing (default 7)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -40,7 +40,7 @@ jmods=$(dirname "$(dirname "$(realpath "$javac")")")/jmods
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Part 1.
+# The --diff timing.
 mkdir -p "$work/x"
 (cd "$work/x" && unzip -qq "$jmods/java.base.jmod" 'classes/*' 2>/dev/null || true)
 (cd "$work/x/classes" && zip -qr "$work/old.jar" .)
@@ -76,7 +76,7 @@ echo "java.base ($(unzip -Z1 "$work/old.jar" | grep -c '\.class$') classes), -j 
 awk -v d="$d" -v l="$l" 'BEGIN { printf "  --diff old.jar new.jar   %.3f s\n  listing both jars        %.3f s\n  ratio                    %.2f\n", d / 1e6, l / 1e6, d / l }'
 echo "  the diff: $(grep -c '^@@' "$work/diff.txt") hunk(s) of $(head -n 1 "$work/diff.txt" | cut -c5-)"
 
-# Part 2.
+# The peaks.
 for bin in "$vorpex" ${base:+"$base"}; do
   echo "peak resident set, $bin:"
   bash "$top/tests/memory_bound.sh" "$bin" 100000 | sed 's/^/  /'

@@ -35,7 +35,7 @@ fail() {
 
 # --- A multi-release jar -------------------------------------------------
 feature=$(java -XshowSettings:properties -version 2>&1 |
-  sed -n 's/^ *java.specification.version = //p')
+  sed -n 's/^ *java.version = \([0-9]*\).*/\1/p')
 mkdir -p src/8 src/11 src/"$feature" mr
 for v in 8 11 "$feature"; do
   word=base
