@@ -700,7 +700,8 @@ static_assert(sizeof(attribute_kinds) / sizeof(attribute_kinds[0]) ==
                   ATTR_KIND_COUNT,
               "a row per kind");
 
-AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index) {
+// The row whose name the constant's text is, BootstrapMethods included.
+static AttributeKind kindOfName(const ClassFile *cf, uint16_t name_index) {
   const ConstantPoolEntry *e = cp_entry(cf, name_index, CONSTANT_Utf8);
   if (e == nullptr || e->bytes == nullptr || e->length == 0)
     return ATTR_UNKNOWN;
@@ -714,11 +715,30 @@ AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index) {
         e->length < k.name_length ||
         memcmp(text, k.name, k.name_length + 1u) != 0)
       continue;
-    if (k.kind == ATTR_BOOTSTRAP_METHODS && !cf->later_kinds)
-      return ATTR_UNKNOWN;
     return k.kind;
   }
   return ATTR_UNKNOWN;
+}
+
+static AttributeKind inThisFile(const ClassFile *cf, AttributeKind kind) {
+  return kind == ATTR_BOOTSTRAP_METHODS && !cf->later_kinds ? ATTR_UNKNOWN
+                                                            : kind;
+}
+
+AttributeKind attributeKindOfUncached(const ClassFile *cf,
+                                      uint16_t name_index) {
+  return inThisFile(cf, kindOfName(cf, name_index));
+}
+
+AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index) {
+  if (cf == nullptr || name_index == 0)
+    return ATTR_UNKNOWN;
+  unsigned slot = name_index & (ATTR_NAME_SLOTS - 1);
+  if (cf->kind_names[slot] != name_index) {
+    cf->kind_of_name[slot] = kindOfName(cf, name_index);
+    cf->kind_names[slot] = name_index;
+  }
+  return inThisFile(cf, cf->kind_of_name[slot]);
 }
 
 AttributeInfo *findAttributeKind(AttributeInfo *const *list, uint16_t count,

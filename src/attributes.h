@@ -213,7 +213,11 @@ extern const AttributeKindRow attribute_kinds[ATTR_KIND_COUNT];
 
 // The kind a name constant names (ATTR_UNKNOWN for any other text or an
 // index that is no Utf8). BootstrapMethods is a kind only in a later file.
+// The kind of each name index is looked up once per model and then kept
+// in it (ClassFile::kind_names).
 AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index);
+// The same, looked up in the table on every call.
+AttributeKind attributeKindOfUncached(const ClassFile *cf, uint16_t name_index);
 // The first attribute of the list of that kind, or null.
 AttributeInfo *findAttributeKind(AttributeInfo *const *list, uint16_t count,
                                  AttributeKind kind);

@@ -215,6 +215,7 @@ struct RenderedText {
 };
 constexpr unsigned RENDER_CHUNK_BITS = 6;
 constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
+constexpr unsigned ATTR_NAME_SLOTS = 16;
 
 struct ClassFile {
   bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
@@ -242,6 +243,11 @@ struct ClassFile {
   // texts were rendered under.
   RenderedText **rendered[RENDER_FORMS];
   int rendered_options;
+  // The attribute kinds attributeKindOf resolved last: a name index (0
+  // for none) and its kind per slot, the slot being the index modulo
+  // ATTR_NAME_SLOTS. A class names few attributes, each once per member.
+  mutable uint16_t kind_names[ATTR_NAME_SLOTS];
+  mutable AttributeKind kind_of_name[ATTR_NAME_SLOTS];
 };
 
 // ---------------------------------------------------------------------------

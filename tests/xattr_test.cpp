@@ -97,6 +97,31 @@ TEST(Extended, EveryKindIsFoundByItsName) {
   EXPECT_EQ(attributeKindOf(p.cf, 0), ATTR_UNKNOWN);
 }
 
+// The kinds a model keeps per name index agree with the table on every
+// index, in any order of asking (slots taken over by other indices).
+TEST(Extended, KeptKindsAgreeWithTheTable) {
+  cfw::ClassWriter w;
+  w.thisClass = w.cls("A");
+  w.superClass = w.cls("java/lang/Object");
+  for (int k = 1; k < ATTR_KIND_COUNT; k++) {
+    w.utf8(attribute_kinds[k].name);
+    w.utf8(std::string(attribute_kinds[k].name) + "x");
+  }
+  vt::Parsed p(w);
+  ASSERT_NE(p.cf, nullptr);
+  uint32_t count = p.cf->constant_pool_count;
+  for (int pass = 0; pass < 3; pass++)
+    for (uint32_t k = 0; k <= count; k++) {
+      uint32_t i = pass == 1   ? count - k
+                   : pass == 2 ? (k * 7) % (count + 1)
+                               : k;
+      auto index = static_cast<uint16_t>(i);
+      EXPECT_EQ(attributeKindOf(p.cf, index),
+                attributeKindOfUncached(p.cf, index))
+          << "index " << i << " pass " << pass;
+    }
+}
+
 TEST(Extended, WithoutTheOptionNothingIsDecoded) {
   Fixture f;
   f.add(CLASS, "Signature", u2s({f.text}));
