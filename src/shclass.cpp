@@ -76,18 +76,64 @@ static void showControlByte(Listing *lc, unsigned char c) {
   }
 }
 
-void _showUtf8(Listing *lc, const char *text, uint16_t count,
-               uint16_t sourceForm) {
+// The fast path of the text writer: blocks of TEXT_BLOCK bytes, each
+// checked in one pass of compares that the compiler turns into a few
+// vector instructions. A block holds no byte to escape and no NUL; in the
+// display form its '/' are written as '.' in the same step.
+constexpr unsigned TEXT_BLOCK = 16;
+
+// ('/' is plain in both forms here: the copy writes the display form's.)
+static inline bool plainBlock(const unsigned char *p) {
+  unsigned char bad = 0;
+  for (unsigned i = 0; i < TEXT_BLOCK; i++) {
+    unsigned char c = p[i];
+    // Each test as a byte mask, so that the loop stays one of byte lanes.
+    bad |= static_cast<unsigned char>(
+        -(static_cast<unsigned char>(c - 0x20) >= 0x5F));
+    bad |= static_cast<unsigned char>(-(c == '"'));
+    bad |= static_cast<unsigned char>(-(c == '\''));
+    bad |= static_cast<unsigned char>(-(c == '\\'));
+  }
+  return bad == 0;
+}
+
+// Copies the whole plain blocks at the start of the left bytes at p into
+// the buffer while it has room for them; returns the bytes taken.
+template <bool Display>
+static unsigned copyPlainBlocks(Output *o, const unsigned char *p,
+                                unsigned left) {
+  unsigned done = 0;
+  while (left - done >= TEXT_BLOCK &&
+         static_cast<size_t>(o->room_end - o->next) >= TEXT_BLOCK) {
+    unsigned char block[TEXT_BLOCK];
+    memcpy(block, p + done, TEXT_BLOCK);
+    if (!plainBlock(block))
+      break;
+    if (Display)
+      for (unsigned char &c : block)
+        c = c == '/' ? '.' : c;
+    memcpy(o->next, block, TEXT_BLOCK);
+    o->next += TEXT_BLOCK;
+    done += TEXT_BLOCK;
+  }
+  return done;
+}
+
+template <bool Blocks>
+static void writeUtf8(Listing *lc, const char *text, uint16_t count,
+                      uint16_t sourceForm) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   unsigned left = count;
   if (sourceForm) {
-    for (int i = 0; packages[i][0] != '\0'; i++) {
-      // Every prefix starts with "java/": text that does not can match no
-      // later entry either.
-      // (Byte by byte, so a shorter text stops at its NUL.)
-      if (p[0] != 'j' || p[1] != 'a' || p[2] != 'v' || p[3] != 'a' ||
-          p[4] != '/')
-        break;
+    // Every prefix starts with "java/": text that does not can match no
+    // later entry either.
+    // (Byte by byte, so a shorter text stops at its NUL.)
+    auto java = [](const unsigned char *t) {
+      return t[0] == 'j' && t[1] == 'a' && t[2] == 'v' && t[3] == 'a' &&
+             t[4] == '/';
+    };
+    bool in_java = java(p);
+    for (int i = 0; in_java && packages[i][0] != '\0'; i++) {
       // The first byte after "java/" tells most entries apart cheaply.
       if (p[5] != static_cast<unsigned char>(packages[i][5]))
         continue;
@@ -97,12 +143,21 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
           strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
         p += n;
         left -= static_cast<unsigned>(n);
+        in_java = java(p);
       }
     }
   }
   const bool *plain =
       sourceForm ? plain_bytes.data() : plain_bytes_with_slash.data();
   while (left > 0) {
+    if (Blocks && left >= TEXT_BLOCK) {
+      unsigned done = sourceForm ? copyPlainBlocks<true>(&lc->out, p, left)
+                                 : copyPlainBlocks<false>(&lc->out, p, left);
+      p += done;
+      left -= done;
+      if (left == 0)
+        return;
+    }
     unsigned char c = *p;
     if (c == '\0') // never past the stored text
       return;
@@ -169,10 +224,20 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
   }
 }
 
+void _showUtf8(Listing *lc, const char *text, uint16_t count,
+               uint16_t sourceForm) {
+  writeUtf8<false>(lc, text, count, sourceForm);
+}
+
+void showStoredUtf8(Listing *lc, const char *text, uint16_t count,
+                    uint16_t sourceForm) {
+  writeUtf8<true>(lc, text, count, sourceForm);
+}
+
 void showUtf8(Listing *lc, const char *text, uint16_t sourceForm) {
   size_t n = strlen(text);
-  _showUtf8(lc, text, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n),
-            sourceForm);
+  showStoredUtf8(lc, text, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n),
+                 sourceForm);
 }
 
 const char *showFieldType(Listing *lc, const char *pos) {
@@ -189,7 +254,8 @@ const char *showFieldType(Listing *lc, const char *pos) {
     // An unterminated class type writes what is there, up to the text's end.
     const char *end = strchrnul(pos + 1, ';');
     size_t n = static_cast<size_t>(end - (pos + 1));
-    _showUtf8(lc, pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), 1);
+    showStoredUtf8(lc, pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n),
+                   1);
     return end; // the ';', or the NUL of an unterminated type
   }
   default: break;

@@ -60,8 +60,8 @@ void showConstantUtf8(Listing *lc, ClassFile *cf, uint16_t index,
         // at its first NUL either way.
         const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
         if (e != nullptr && e->bytes != nullptr)
-          _showUtf8(lc, reinterpret_cast<const char *>(e->bytes), e->length,
-                    sourceForm);
+          showStoredUtf8(lc, reinterpret_cast<const char *>(e->bytes),
+                         e->length, sourceForm);
       });
 }
 

@@ -342,8 +342,16 @@ void showDescriptorArgs(Listing *lc, ClassFile *cf, uint16_t index);
 // character: the letter, or the ';' (or NUL) ending a class type.
 const char *showFieldType(Listing *lc, const char *pos);
 void showUtf8(Listing *lc, const char *text, uint16_t sourceForm);
+// The first count bytes at text, up to a NUL among them, with the
+// listing's escapes, one byte or one run at a time (count may run past the
+// text: it stops at the NUL).
 void _showUtf8(Listing *lc, const char *text, uint16_t count,
                uint16_t sourceForm);
+// The same text when all count bytes are stored at text (a constant's
+// length, a length measured up to a NUL), so that its plain runs can go
+// out in blocks read ahead of the byte being written.
+void showStoredUtf8(Listing *lc, const char *text, uint16_t count,
+                    uint16_t sourceForm);
 
 // shattrib: default listing of attributes.
 void showAttributeSourceFile(Listing *lc, ClassFile *cf, AttributeInfo *a);

@@ -419,3 +419,41 @@ TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
 }
 
 } // namespace
+
+namespace {
+
+// The stored-text writer copies plain runs in blocks read ahead; it must
+// write exactly what the byte-at-a-time writer writes, wherever a byte to
+// escape falls against the blocks, in both forms and both escape styles.
+TEST(ShclassRender, StoredTextBlocksWriteWhatThePlainWriterWrites) {
+  const std::vector<std::string> specials = {
+      "\"", "'",  "\\",   "/",        "\t",           "\x01", "\x7F",
+      "\n", "\0", "\x80", "\xC3\xA9", "\xE2\x82\xAC", "\xC3",
+  };
+  const std::vector<std::string> fronts = {"", "java/lang/", "java/io/a/"};
+  for (int style : {FORMAT_DEFAULT, FORMAT_JASMIN}) {
+    vt::OptionsGuard guard(style);
+    for (const std::string &front : fronts)
+      for (const std::string &special : specials)
+        for (size_t length = 0; length <= 40; length++)
+          for (size_t at = 0; at <= length; at++) {
+            std::string text(length, 'x');
+            for (size_t k = 0; k < length; k += 7)
+              text[k] = 'a' + static_cast<char>(k % 26);
+            text = front + text.substr(0, at) + special + text.substr(at);
+            ExactText t(text);
+            auto count = static_cast<uint16_t>(text.size());
+            for (uint16_t form : {0, 1}) {
+              std::string fast = vt::captureStdout(
+                  [&] { showStoredUtf8(vt::lc(), t.get(), count, form); });
+              std::string plain = vt::captureStdout(
+                  [&] { _showUtf8(vt::lc(), t.get(), count, form); });
+              ASSERT_EQ(fast, plain)
+                  << "text of " << text.size() << " bytes, special at " << at
+                  << ", form " << form << ", style " << style;
+            }
+          }
+  }
+}
+
+} // namespace
