@@ -79,12 +79,15 @@ static void showControlByte(Listing *lc, unsigned char c) {
 // The fast path of the text writer: blocks of TEXT_BLOCK bytes, each
 // checked in one pass of compares that the compiler turns into a few
 // vector instructions. A block holds no byte to escape and no NUL; in the
-// display form its '/' are written as '.' in the same step.
+// display form its '/' are written as '.' in the same step. (The loops
+// over a block are kept from being unrolled: unrolled first, g++ -O3 no
+// longer vectorises them.)
 constexpr unsigned TEXT_BLOCK = 16;
 
 // ('/' is plain in both forms here: the copy writes the display form's.)
 static inline bool plainBlock(const unsigned char *p) {
   unsigned char bad = 0;
+#pragma GCC unroll 1
   for (unsigned i = 0; i < TEXT_BLOCK; i++) {
     unsigned char c = p[i];
     // Each test as a byte mask, so that the loop stays one of byte lanes.
@@ -105,14 +108,18 @@ static unsigned copyPlainBlocks(Output *o, const unsigned char *p,
   unsigned done = 0;
   while (left - done >= TEXT_BLOCK &&
          static_cast<size_t>(o->room_end - o->next) >= TEXT_BLOCK) {
-    unsigned char block[TEXT_BLOCK];
-    memcpy(block, p + done, TEXT_BLOCK);
+    const unsigned char *block = p + done;
     if (!plainBlock(block))
       break;
-    if (Display)
-      for (unsigned char &c : block)
-        c = c == '/' ? '.' : c;
-    memcpy(o->next, block, TEXT_BLOCK);
+    if (Display) {
+      char shown[TEXT_BLOCK];
+#pragma GCC unroll 1
+      for (unsigned i = 0; i < TEXT_BLOCK; i++)
+        shown[i] = static_cast<char>(block[i] == '/' ? '.' : block[i]);
+      memcpy(o->next, shown, TEXT_BLOCK);
+    } else {
+      memcpy(o->next, block, TEXT_BLOCK);
+    }
     o->next += TEXT_BLOCK;
     done += TEXT_BLOCK;
   }
