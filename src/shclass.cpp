@@ -100,8 +100,24 @@ static inline bool plainBlock(const unsigned char *p) {
   return bad == 0;
 }
 
+// The block at block as the listing shows it, at to.
+template <bool Display>
+static inline void copyBlock(char *to, const unsigned char *block) {
+  if (Display) {
+    char shown[TEXT_BLOCK];
+#pragma GCC unroll 1
+    for (unsigned i = 0; i < TEXT_BLOCK; i++)
+      shown[i] = static_cast<char>(block[i] == '/' ? '.' : block[i]);
+    memcpy(to, shown, TEXT_BLOCK);
+  } else {
+    memcpy(to, block, TEXT_BLOCK);
+  }
+}
+
 // Copies the whole plain blocks at the start of the left bytes at p into
-// the buffer while it has room for them; returns the bytes taken.
+// the buffer while it has room for them; returns the bytes taken. After a
+// block, a shorter plain rest goes too, as the last TEXT_BLOCK bytes of the
+// text written over the end of what the blocks wrote.
 template <bool Display>
 static unsigned copyPlainBlocks(Output *o, const unsigned char *p,
                                 unsigned left) {
@@ -111,17 +127,17 @@ static unsigned copyPlainBlocks(Output *o, const unsigned char *p,
     const unsigned char *block = p + done;
     if (!plainBlock(block))
       break;
-    if (Display) {
-      char shown[TEXT_BLOCK];
-#pragma GCC unroll 1
-      for (unsigned i = 0; i < TEXT_BLOCK; i++)
-        shown[i] = static_cast<char>(block[i] == '/' ? '.' : block[i]);
-      memcpy(o->next, shown, TEXT_BLOCK);
-    } else {
-      memcpy(o->next, block, TEXT_BLOCK);
-    }
+    copyBlock<Display>(o->next, block);
     o->next += TEXT_BLOCK;
     done += TEXT_BLOCK;
+  }
+  unsigned rest = left - done;
+  if (done != 0 && rest != 0 && rest < TEXT_BLOCK &&
+      static_cast<size_t>(o->room_end - o->next) >= rest &&
+      plainBlock(p + left - TEXT_BLOCK)) {
+    copyBlock<Display>(o->next + rest - TEXT_BLOCK, p + left - TEXT_BLOCK);
+    o->next += rest;
+    done = left;
   }
   return done;
 }
