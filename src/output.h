@@ -72,7 +72,6 @@ void out_to_memory(Output *o, std::string *sink,
 int out_error(const Output *o);
 void out_u(Output *o, uint32_t v);    // %u
 void out_d(Output *o, int32_t v);     // %d
-void out_u5(Output *o, uint32_t v);   // %5u
 void out_d5(Output *o, int32_t v);    // %5d
 void out_oct3(Output *o, unsigned v); // %03o
 void out_hex4(Output *o, unsigned v); // %04X
@@ -124,6 +123,42 @@ inline void out_bytes(Output *o, const char *text, size_t n) {
 }
 inline void out_str(Output *o, const char *text) {
   out_bytes(o, text, strlen(text));
+}
+// "00" to "99", two characters each.
+struct DecimalPairs {
+  char text[200];
+  constexpr DecimalPairs() : text() {
+    for (int i = 0; i < 100; i++) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+inline constexpr DecimalPairs decimal_pairs{};
+// %5u. The fast path, for a number of at most five digits while the buffer
+// has room for eight bytes: its digits made in place, two at a time from
+// the right, over blanks written in one store; out_u5_slow, the number
+// writers' way, otherwise.
+void out_u5_slow(Output *o, uint32_t v);
+inline void out_u5(Output *o, uint32_t v) {
+  if (v >= 100000 || o->room_end - o->next < 8) {
+    out_u5_slow(o, v);
+    return;
+  }
+  char *p = o->next;
+  memcpy(p, "        ", 8); // the three past the field are scratch
+  char *end = p + 5;
+  while (v >= 100) {
+    unsigned r = v % 100;
+    v /= 100;
+    end -= 2;
+    memcpy(end, decimal_pairs.text + 2 * r, 2);
+  }
+  if (v >= 10)
+    memcpy(end - 2, decimal_pairs.text + 2 * v, 2);
+  else
+    end[-1] = static_cast<char>('0' + v);
+  o->next = p + 5;
 }
 inline void out_char(Output *o, char c) {
   if (o->next < o->room_end)
