@@ -249,7 +249,7 @@ void out_bytes_slow(Output *o, const char *text, size_t n) {
   o->room_end = o->next;
 }
 
-void out_u(Output *o, uint32_t v) { unsignedDecimal(o, v, 0); }
+void out_u_slow(Output *o, uint32_t v) { unsignedDecimal(o, v, 0); }
 void out_d(Output *o, int32_t v) { signedDecimal(o, v, 0); }
 void out_u5_slow(Output *o, uint32_t v) {
   if (v >= 100000) {
