@@ -167,22 +167,6 @@ void freeClassFile(Listing *lc, ClassFile *cf) {
   }
 }
 
-const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index,
-                                  int tag) {
-  if (cf == nullptr || index == 0 || index >= cf->constant_pool_count ||
-      cf->constant_pool == nullptr)
-    return nullptr;
-  const ConstantPoolEntry *e = &cf->constant_pool[index];
-  return e->tag == tag ? e : nullptr;
-}
-
-const char *cp_utf8(const ClassFile *cf, uint32_t index) {
-  const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
-  return e != nullptr && e->bytes != nullptr
-             ? reinterpret_cast<const char *>(e->bytes)
-             : nullptr;
-}
-
 bool isAttribute(const ClassFile *cf, const AttributeInfo *a,
                  const char *name) {
   const char *text = cp_utf8(cf, a->attribute_name_index);

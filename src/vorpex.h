@@ -298,10 +298,23 @@ void *arenaAlloc(ClassFile *cf, size_t n);
 ClassFile *newClassFile(Listing *lc, size_t size_hint);
 
 // Checked access to the pool: the entry at index when it exists and carries
-// the wanted tag, otherwise null. Every renderer goes through these.
-const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index, int tag);
+// the wanted tag, otherwise null. Every renderer goes through these (inline:
+// they are called for nearly every piece of a listing).
+inline const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index,
+                                         int tag) {
+  if (cf == nullptr || index == 0 || index >= cf->constant_pool_count ||
+      cf->constant_pool == nullptr)
+    return nullptr;
+  const ConstantPoolEntry *e = &cf->constant_pool[index];
+  return e->tag == tag ? e : nullptr;
+}
 // The text of the Utf8 entry at index, or null.
-const char *cp_utf8(const ClassFile *cf, uint32_t index);
+inline const char *cp_utf8(const ClassFile *cf, uint32_t index) {
+  const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
+  return e != nullptr && e->bytes != nullptr
+             ? reinterpret_cast<const char *>(e->bytes)
+             : nullptr;
+}
 // True when the attribute's name constant is a Utf8 equal to name.
 bool isAttribute(const ClassFile *cf, const AttributeInfo *a, const char *name);
 // The first attribute of the list with that name, or null.
