@@ -43,13 +43,25 @@ void rememberRendered(Listing *lc, ClassFile *cf, RenderForm form,
   }
   size_t n = static_cast<size_t>(lc->out.next - start);
   static const char empty[1] = "";
-  char *text = n == 0 ? nullptr : static_cast<char *>(arenaAlloc(cf, n));
-  if (n != 0 && text == nullptr)
-    return;
-  if (n != 0)
+  const char *kept = empty;
+  if (n != 0) {
+    // The texts are carved one after another from pieces of the arena: one
+    // allocation for many texts.
+    if (cf->render_left < n) {
+      size_t size = n > RENDER_ROOM ? n : RENDER_ROOM;
+      char *room = static_cast<char *>(arenaAlloc(cf, size));
+      if (room == nullptr)
+        return;
+      cf->render_room = room;
+      cf->render_left = size;
+    }
+    char *text = cf->render_room;
+    cf->render_room += n;
+    cf->render_left -= n;
     memcpy(text, start, n);
-  chunk[index & (RENDER_CHUNK - 1)] = {n != 0 ? text : empty,
-                                       static_cast<uint32_t>(n)};
+    kept = text;
+  }
+  chunk[index & (RENDER_CHUNK - 1)] = {kept, static_cast<uint32_t>(n)};
 }
 
 void showConstantUtf8(Listing *lc, ClassFile *cf, uint16_t index,

@@ -215,6 +215,7 @@ struct RenderedText {
 };
 constexpr unsigned RENDER_CHUNK_BITS = 6;
 constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
+constexpr size_t RENDER_ROOM = 4096;
 constexpr unsigned ATTR_NAME_SLOTS = 16;
 
 struct ClassFile {
@@ -243,6 +244,10 @@ struct ClassFile {
   // texts were rendered under.
   RenderedText **rendered[RENDER_FORMS];
   int rendered_options;
+  // Where the next rendered text is kept: the rest of a piece of the arena
+  // taken RENDER_ROOM bytes at a time.
+  char *render_room;
+  size_t render_left;
   // The attribute kinds attributeKindOf resolved last: a name index (0
   // for none) and its kind per slot, the slot being the index modulo
   // ATTR_NAME_SLOTS. A class names few attributes, each once per member.
