@@ -48,6 +48,9 @@ struct Listing {
   Buffer<uint8_t> in_data;
   // An archive entry's bytes, read for the reader (grown to the largest).
   Buffer<uint8_t> entry_data;
+  // The reader's fast paths off: every number read and checked one by one
+  // (the corpus check compares the models read both ways).
+  bool plain_reads = false;
   // The explicit stacks of the annotation walkers (reader, -x listing,
   // Jasmin directives), grown to the deepest nesting met.
   Buffer<AnnotationReadFrame> read_frames;

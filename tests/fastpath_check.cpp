@@ -2,6 +2,9 @@
 // with the plain path beside it, on real classes: for each class file below
 // the folders given (every Nth with --every N), read with every attribute
 // decoded,
+//   - the model read with the reader's fast paths and with every number
+//     read and checked one by one (Listing::plain_reads): the same result,
+//     and the same extended listing, which shows the whole model;
 //   - the attribute kind of every pool index, looked up through the model's
 //     kept kinds (in file order, then backwards, so that slots are reused)
 //     and in the table alone;
@@ -45,6 +48,25 @@ std::string written(Listing *lc,
 struct Totals {
   size_t classes = 0, unread = 0, kinds = 0, texts = 0, bad = 0;
 };
+
+int readModel(Listing *lc, const std::string &data, bool plain,
+              ClassFile **cf) {
+  lc->options = OPT_LVT | OPT_LNT | OPT_EXTENDED;
+  lc->plain_reads = plain;
+  int rc = readClassData(lc, reinterpret_cast<const uint8_t *>(data.data()),
+                         data.size(), cf);
+  lc->plain_reads = false;
+  return rc;
+}
+
+std::string extendedListing(Listing *lc, ClassFile *cf) {
+  std::string sink;
+  lc->options = OPT_LVT | OPT_LNT | OPT_EXTENDED;
+  out_to_memory(&lc->out, &sink);
+  (void)showClassFile(lc, cf);
+  out_to_memory(&lc->out, nullptr);
+  return sink;
+}
 
 void checkClass(Listing *lc, const std::string &path, const ClassFile *cf,
                 Totals *t) {
@@ -128,14 +150,27 @@ int main(int argc, char **argv) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     std::string data = bytes.str();
-    lc.options = OPT_EXTENDED;
-    ClassFile *cf = nullptr;
-    if (readClassData(&lc, reinterpret_cast<const uint8_t *>(data.data()),
-                      data.size(), &cf) != ERR_NONE) {
+    ClassFile *cf = nullptr, *plain = nullptr;
+    int rc = readModel(&lc, data, false, &cf);
+    int plain_rc = readModel(&lc, data, true, &plain);
+    if (rc != plain_rc) {
+      t.bad++;
+      std::printf("%s: read with the fast paths: %d, one by one: %d\n",
+                  files[f].c_str(), rc, plain_rc);
+    }
+    if (rc != ERR_NONE || plain_rc != ERR_NONE) {
+      freeClassFile(&lc, cf);
+      freeClassFile(&lc, plain);
       t.unread++;
       continue;
     }
     t.classes++;
+    if (extendedListing(&lc, cf) != extendedListing(&lc, plain)) {
+      t.bad++;
+      std::printf("%s: the models read both ways list differently\n",
+                  files[f].c_str());
+    }
+    freeClassFile(&lc, plain);
     checkClass(&lc, files[f], cf, &t);
     freeClassFile(&lc, cf);
   }
