@@ -296,8 +296,7 @@ static void renderDescriptorNoArgs(Listing *lc, ClassFile *cf, uint16_t index) {
     return;
   const char *p = text;
   if (*p == '(') {
-    while (*p != ')' && *p != '\0')
-      p++;
+    p = strchrnul(p, ')');
     if (*p == ')')
       p++;
   }
