@@ -76,6 +76,29 @@ static void showControlByte(Listing *lc, unsigned char c) {
   }
 }
 
+// The length of the modified-UTF-8 form at p (a byte of 0x80 or above):
+// 2 or 3 for a whole form of the shortest encoding (or C0 80, the format's
+// U+0000), 1 for a byte that is part of none. A continuation byte is never
+// the NUL that ends the text, so the test stops there.
+static unsigned modifiedUtf8Size(const unsigned char *p) {
+  auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  unsigned char c = p[0];
+  if (c >= 0xC0 && c <= 0xDF && continuation(p[1]))
+    return c >= 0xC2 || (c == 0xC0 && p[1] == 0x80) ? 2 : 1;
+  if (c >= 0xE0 && c <= 0xEF && continuation(p[1]) && continuation(p[2]))
+    return c != 0xE0 || p[1] >= 0xA0 ? 3 : 1;
+  return 1;
+}
+
+// A byte that is part of no modified-UTF-8 form: \xHH in every listing. The
+// Jasmin listing notes that the assembler cannot write such a byte back.
+static void showStrayByte(Listing *lc, unsigned char c) {
+  if ((lc->options & OPT_FORMAT) == FORMAT_JASMIN)
+    lc->jasmin_stray_bytes = true;
+  out_str(&lc->out, "\\x");
+  out_hex2(&lc->out, c);
+}
+
 void _showUtf8(Listing *lc, const char *text, uint16_t count,
                uint16_t sourceForm) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
@@ -135,15 +158,7 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
       }
       continue;
     }
-    // A 2- or 3-byte form whose continuation bytes the text's end cuts off
-    // writes nothing, like a stray byte.
-    int size = (c >= 0xC0 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : 1;
-    for (int k = 1; k < size; k++)
-      if (p[k] == '\0') {
-        size = 1;
-        c = 0x80;
-        break;
-      }
+    unsigned size = modifiedUtf8Size(p);
     if (size == 2) {
       unsigned v = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
       // The assembler reads \u00E9 as a character wherever it stands, but
@@ -160,12 +175,27 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
       unsigned v = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
       out_str(&lc->out, "\\u");
       out_hex4(&lc->out, v);
+    } else {
+      showStrayByte(lc, c);
     }
     // Continuation bytes count against the byte count like any other.
     p += size;
-    left = static_cast<unsigned>(size) >= left
-               ? 0
-               : left - static_cast<unsigned>(size);
+    left = size >= left ? 0 : left - size;
+  }
+}
+
+void showUtf8Bytes(Listing *lc, const uint8_t *bytes, uint16_t length,
+                   uint16_t sourceForm) {
+  const char *text = reinterpret_cast<const char *>(bytes);
+  const char *end = text + length;
+  for (;;) {
+    size_t n = strnlen(text, static_cast<size_t>(end - text));
+    _showUtf8(lc, text, static_cast<uint16_t>(n), sourceForm);
+    text += n;
+    if (text == end)
+      return;
+    showStrayByte(lc, 0); // a NUL byte inside the entry
+    text++;
   }
 }
 
@@ -376,7 +406,9 @@ void showFields(Listing *lc, ClassFile *cf) {
                              PLACE_FIELD, "        ");
     }
   }
-  if (!(lc->options & OPT_EXTENDED) || cf->fields_count == 0)
+  // (Under -x every field line has its end already; with no fields the
+  // signatures follow the brace's line.)
+  if (!(lc->options & OPT_EXTENDED) && cf->fields_count != 0)
     out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     out_str(&lc->out, "\n    ");
@@ -497,7 +529,9 @@ void showClassFile_default(Listing *lc, ClassFile *cf) {
     out_str(&lc->out,
             (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
   }
-  if (cf->fields_count != 0) {
+  // The summary: the field lines (if any), an empty line, the method
+  // signatures.
+  if (cf->fields_count != 0 || cf->methods_count != 0) {
     out_char(&lc->out, '\n');
     showFields(lc, cf);
     out_char(&lc->out, '\n');

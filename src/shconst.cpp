@@ -56,12 +56,9 @@ void showConstantUtf8(Listing *lc, ClassFile *cf, uint16_t index,
                       uint16_t sourceForm) {
   showRendered(
       lc, cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
-        // The stored length bounds the text like its NUL does: the text stops
-        // at its first NUL either way.
         const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
         if (e != nullptr && e->bytes != nullptr)
-          _showUtf8(lc, reinterpret_cast<const char *>(e->bytes), e->length,
-                    sourceForm);
+          showUtf8Bytes(lc, e->bytes, e->length, sourceForm);
       });
 }
 

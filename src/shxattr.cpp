@@ -504,7 +504,7 @@ void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix) {
       // pool is the one place that shows every one of them.
       out_bytes(&lc->out, "<\"", 2);
       if (e->bytes != nullptr)
-        _showUtf8(lc, reinterpret_cast<const char *>(e->bytes), e->length, 0);
+        showUtf8Bytes(lc, e->bytes, e->length, 0);
       out_bytes(&lc->out, "\">\n", 3);
       continue;
     }

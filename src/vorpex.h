@@ -338,6 +338,10 @@ const char *showFieldType(Listing *lc, const char *pos);
 void showUtf8(Listing *lc, const char *text, uint16_t sourceForm);
 void _showUtf8(Listing *lc, const char *text, uint16_t count,
                uint16_t sourceForm);
+// The stored bytes of a Utf8 entry, all length of them: a NUL byte among
+// them (part of no modified-UTF-8 form) is written like any such byte.
+void showUtf8Bytes(Listing *lc, const uint8_t *bytes, uint16_t length,
+                   uint16_t sourceForm);
 
 // shattrib: default listing of attributes.
 void showAttributeSourceFile(Listing *lc, ClassFile *cf, AttributeInfo *a);
