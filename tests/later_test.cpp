@@ -167,7 +167,7 @@ TEST(Later, LoadsAndCallSitesInAllThreeOutputs) {
   vt::Run fields = vt::runVorpex({"-f", file.path()});
   EXPECT_EQ(fields.status, 0);
   EXPECT_EQ(fields.out.find("Bootstrap methods:"), std::string::npos);
-  EXPECT_EQ(fields.out.substr(fields.out.size() - 3), "{}\n");
+  EXPECT_EQ(fields.out.substr(fields.out.size() - 4), ";\n}\n");
 }
 
 // Each class of a run gets the warning with its own count.
