@@ -262,7 +262,8 @@ TEST(OutDirDriver, HostileNamesAndDuplicatesAreRefused) {
                 "\"in/C9.class\"\n"
                 "Vorpex: Error: Can't create output file "
                 "\"out/link/Inside.txt\": Not a directory\n"
-                "Vorpex: Error: File is not a java class file\n");
+                "Vorpex: Error: File is not a java class file "
+                "\"in/Bad.class\"\n");
   std::map<std::string, std::string> files = t.files("out");
   std::vector<std::string> made;
   for (const auto &[name, text] : files)
