@@ -400,8 +400,10 @@ void showFields(Listing *lc, ClassFile *cf) {
     }
     out_char(&lc->out, ';');
     if (lc->options & OPT_EXTENDED) {
-      // Under -x every field line is ended, its attributes below it.
+      // Under -x every field line is ended, its own lines and attributes
+      // below it.
       out_char(&lc->out, '\n');
+      showMemberLines(lc, cf, f, false, "        ");
       showExtendedAttributes(lc, cf, f->attributes, f->attributes_count,
                              PLACE_FIELD, "        ");
     }
@@ -435,9 +437,11 @@ void showMethods(Listing *lc, ClassFile *cf) {
       showAttributeExceptions(lc, cf, exceptions);
       out_char(&lc->out, '\n');
     }
-    if (lc->options & OPT_EXTENDED)
+    if (lc->options & OPT_EXTENDED) {
+      showMemberLines(lc, cf, m, true, "  ");
       showExtendedAttributes(lc, cf, m->attributes, m->attributes_count,
                              PLACE_METHOD, "");
+    }
     AttributeInfo *code =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (code != nullptr) {
@@ -508,20 +512,28 @@ void showClassFile_default(Listing *lc, ClassFile *cf) {
     out_char(&lc->out, '\n');
   }
   uint16_t flags = cf->access_flags;
-  showClassModifiers(lc, flags);
-  out_str(&lc->out, (flags & 0x0200) ? "interface " : "class ");
-  showConstant(lc, cf, cf->this_class);
-  out_str(&lc->out, " extends ");
-  if (cf->super_class != 0)
-    showConstant(lc, cf, cf->super_class);
-  else
-    out_str(&lc->out, "java.lang.Object");
+  const bool extended = (lc->options & OPT_EXTENDED) != 0;
+  // Under -x a module declaration is headed as the module, and a super
+  // class of 0 names none.
+  if (!extended || !showModuleHeading(lc, cf)) {
+    showClassModifiers(lc, flags);
+    out_str(&lc->out, (flags & 0x0200) ? "interface " : "class ");
+    showConstant(lc, cf, cf->this_class);
+    if (cf->super_class != 0) {
+      out_str(&lc->out, " extends ");
+      showConstant(lc, cf, cf->super_class);
+    } else if (!extended) {
+      out_str(&lc->out, " extends java.lang.Object");
+    }
+  }
   if (cf->interfaces_count != 0) {
     out_str(&lc->out, "\n    implements ");
     showInterfaces(lc, cf);
   }
-  if (lc->options & OPT_EXTENDED) {
-    out_str(&lc->out, (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n" : "\n");
+  if (extended) {
+    out_char(&lc->out, '\n');
+    showClassLines(lc, cf);
+    out_str(&lc->out, (flags & 0x0020) ? ">> ACC_SUPER bit set <<\n" : "");
     showExtendedAttributes(lc, cf, cf->attributes, cf->attributes_count,
                            PLACE_CLASS, "");
     out_char(&lc->out, '{');

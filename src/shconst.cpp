@@ -232,7 +232,8 @@ void showConstantInvokeDynamic(Listing *lc, ClassFile *cf, uint16_t index) {
   showDynamic(lc, cf, index, CONSTANT_InvokeDynamic);
 }
 
-// Module and package names in the display form of class names.
+// Module names in the display form of class names; package names whole,
+// as stored (java/lang/annotation): no prefix of them is dropped.
 void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Module))
     showConstantUtf8(lc, cf, e->name_index, 1);
@@ -240,7 +241,7 @@ void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index) {
 
 void showConstantPackage(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Package))
-    showConstantUtf8(lc, cf, e->name_index, 1);
+    showConstantUtf8(lc, cf, e->name_index, 0);
 }
 
 void showConstant(Listing *lc, ClassFile *cf, uint16_t index) {

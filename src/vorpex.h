@@ -144,6 +144,9 @@ enum AttributeKind : uint8_t {
   ATTR_MODULE,
   ATTR_MODULE_PACKAGES,
   ATTR_MODULE_MAIN_CLASS,
+  ATTR_MODULE_HASHES, // the JDK's own: jmods and the run-time image
+  ATTR_MODULE_TARGET,
+  ATTR_MODULE_RESOLUTION,
   ATTR_KIND_COUNT
 };
 struct ExtendedAttribute; // attributes.h

@@ -66,7 +66,7 @@ TEST(Later, ConstantsRenderInTheListingsStyle) {
        "<Dynamic 7 (past the table):k:long>"},
       {w.modulePackage(cfw::TAG_MODULE, "org.example"), "<Module org.example>"},
       {w.modulePackage(cfw::TAG_PACKAGE, "org/example/util"),
-       "<Package org.example.util>"},
+       "<Package org/example/util>"}, // whole, as stored
   };
   // One row of two promised: the second is cut off.
   uint16_t handle = cases[0].index;

@@ -127,7 +127,10 @@ TEST(Extended, DecodedAttributesAsListed) {
     big[i] = static_cast<uint8_t>(i);
   const std::vector<Case> cases = {
       {"a marker", FIELD, "Synthetic", [](Fixture &) { return Bytes{}; },
-       [](Fixture &) { return "    private int f;\n        Synthetic:\n"; }},
+       [](Fixture &) {
+         return "    private int f;\n        descriptor: I\n"
+                "        flags: 0x0002 ACC_PRIVATE\n        Synthetic:\n";
+       }},
       {"bytes with their text", CLASS, "SourceDebugExtension",
        [](Fixture &) { return Bytes{'S', 'M', 'A', 'P', '\n', 0x7F}; },
        [](Fixture &) {
@@ -201,7 +204,7 @@ TEST(Extended, DecodedAttributesAsListed) {
        },
        [](Fixture &f) {
          return "MethodParameters: 2 parameters\n     name  flags\n        -  "
-                "0x9010 final synthetic mandated\n      #" +
+                "0x9010 ACC_FINAL ACC_SYNTHETIC ACC_MANDATED\n      #" +
                 n(f.utf8Int) + "  0x0000 <\"n\">\n";
        }},
       {"module flags and no version", CLASS, "Module",
@@ -212,9 +215,9 @@ TEST(Extended, DecodedAttributesAsListed) {
        },
        [](Fixture &f) {
          std::string m = "#" + n(f.module) + " <Module m>";
-         return "Module: " + m + " 0x0020 open version -\n  requires " + m +
-                " 0x0060 transitive static_phase version -\n  opens #" +
-                n(f.package) + " <Package p.q> 0x0000 to " + m + "\n";
+         return "Module: " + m + " 0x0020 ACC_OPEN version -\n  requires " + m +
+                " 0x0060 ACC_TRANSITIVE ACC_STATIC_PHASE version -\n  opens #" +
+                n(f.package) + " <Package p/q> 0x0000 to " + m + "\n";
        }},
       {"a record in a component: its bytes, so lists nest one deep", CLASS,
        "Record",
@@ -247,9 +250,10 @@ TEST(Extended, DecodedAttributesAsListed) {
        [](Fixture &f) {
          std::string t = "#" + n(f.text) + " <\"LA<TT;>;\">";
          std::string u = "#" + n(f.utf8Int) + " <\"n\">";
-         return "RuntimeVisibleAnnotations: 1 annotation\n  @" + t + "(n=e" +
-                t + " " + u + ", n=[Z#" + n(f.integer) + " <Int 7>, @" + t +
-                "()], n=c" + t + ")\n";
+         std::string name = "#" + n(f.utf8Int) + " n=";
+         return "RuntimeVisibleAnnotations: 1 annotation\n  @" + t + "(" +
+                name + "e" + t + " " + u + ", " + name + "[Z#" + n(f.integer) +
+                " <Int 7>, @" + t + "()], " + name + "c" + t + ")\n";
        }},
   };
   for (const Case &c : cases) {
