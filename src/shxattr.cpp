@@ -1152,23 +1152,20 @@ void showClassLines(Listing *lc, ClassFile *cf) {
   out_char(&lc->out, '\n');
 }
 
-// The local-variable slots of a method descriptor's parameters: two for
-// long and double, one for every other type; the scan stops at the end of
-// the text or of the list.
-static unsigned argumentSlots(const char *d) {
+// The parameters of a method descriptor, counted as javap counts them
+// (one each, long and double too); the scan stops at the end of the text
+// or of the list.
+static unsigned parameterCount(const char *d) {
   if (d == nullptr || *d != '(')
     return 0;
-  unsigned slots = 0;
+  unsigned count = 0;
   const char *p = d + 1;
   while (*p != ')' && *p != '\0') {
-    bool array = false;
-    while (*p == '[') {
-      array = true;
+    while (*p == '[')
       p++;
-    }
     if (*p == '\0')
       break;
-    slots += !array && (*p == 'J' || *p == 'D') ? 2 : 1;
+    count++;
     if (*p == 'L') {
       while (*p != ';' && *p != '\0')
         p++;
@@ -1177,7 +1174,7 @@ static unsigned argumentSlots(const char *d) {
     }
     p++;
   }
-  return slots;
+  return count;
 }
 
 void showMemberLines(Listing *lc, ClassFile *cf, const FieldInfo *member,
@@ -1194,7 +1191,7 @@ void showMemberLines(Listing *lc, ClassFile *cf, const FieldInfo *member,
   if (method) {
     out_str(&lc->out, prefix);
     out_str(&lc->out, "args_size: ");
-    out_u(&lc->out, argumentSlots(cp_utf8(cf, member->descriptor_index)) +
+    out_u(&lc->out, parameterCount(cp_utf8(cf, member->descriptor_index)) +
                         ((member->access_flags & 0x0008) ? 0u : 1u));
     out_char(&lc->out, '\n');
   }

@@ -31,8 +31,8 @@ bool showModuleHeading(Listing *lc, ClassFile *cf);
 // interfaces, fields, methods and attributes.
 void showClassLines(Listing *lc, ClassFile *cf);
 // The lines below a member's own line: its descriptor as stored, its
-// flags, and for a method the slots its arguments take (args_size, the
-// receiver counted for an instance method).
+// flags, and for a method args_size: its parameters, and the receiver of
+// an instance method.
 void showMemberLines(Listing *lc, ClassFile *cf, const FieldInfo *member,
                      bool method, const char *prefix);
 
