@@ -5,6 +5,7 @@
 // header, the blank line between listings, -v progress, every read-failure
 // message and the exit statuses. The build date is matched by pattern; the
 // banner's two free lines (notice, contact) only by shape.
+#include "../fuzz/unescape.h"
 #include "classfile_writer.h"
 #include "listing.h"
 #include "output.h"
@@ -1558,6 +1559,80 @@ TEST(Escapes, NoControlByteFromAClassReachesAnyListing) {
   EXPECT_NE(verbose.err.find("Ignoring attribute \"X" + hex + "\"\n"),
             std::string::npos)
       << verbose.err;
+}
+
+// A byte that is part of no modified-UTF-8 form is written \xHH in every
+// listing, never dropped: the pool rows of -x, unescaped, give back every
+// entry's bytes. A name of an attribute the reader skips reaches the -v
+// note escaped the same way, control bytes of 0x80 and above included.
+TEST(Escapes, NoUtf8ByteIsLost) {
+  const std::vector<std::string> texts = {
+      "p/R\xFF"
+      "ED",
+      "a\x80z",
+      std::string("s\xF0\0x", 4),
+      "o\xC1\xBFv\xE0\x80\x80",
+      "cut\xC3",
+  };
+  ClassWriter w;
+  w.thisClass = w.cls(texts[0]);
+  w.superClass = w.cls("java/lang/Object");
+  w.fields.push_back({0x0008, w.utf8(texts[1]), w.utf8("I"), {}});
+  uint16_t text = w.string(texts[2]);
+  w.methods.push_back({0x0009,
+                       w.utf8(texts[3]),
+                       w.utf8("()V"),
+                       {w.code(1, 0, {0x12, uint8_t(text), 0x57, 0xB1})}});
+  w.attributes.push_back(ClassWriter::attribute(w.utf8(texts[4]), {}));
+  w.attributes.push_back(ClassWriter::attribute(w.utf8("X\x9B"), {}));
+  w.attributes.push_back(ClassWriter::attribute(w.utf8("caf\xC3\xA9"), {}));
+  TempDir dir;
+  dir.put("R.class", w.bytes());
+
+  struct Case {
+    Args args;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {{"R"},
+       {"class p.R\\xFFED extends", "static int a\\x80z;",
+        "<String \"s\\xF0\\x00x\">", "void o\\xC1\\xBFv\\xE0\\x80\\x80()"}},
+      {{"-a", "R"},
+       {"\ncut\\xC3    length = 0\n", "\nX\\x9B    length",
+        "Method o\\xC1\\xBFv\\xE0\\x80\\x80:\n"}},
+      {{"-x", "R"}, {"<\"cut\\xC3\">\n", "\ncut\\xC3: 0 bytes\n"}},
+      {{"-o", "jasmin", "R"},
+       {".class  public p/R\\xFFED\n", "    ldc \"s\\xF0\\x00x\"\n",
+        "\n; Text above holds bytes that are part of no modified-UTF-8 form,\n"
+        "; written \\xHH: the assembler cannot write them back.\n"}},
+  };
+  for (const Case &c : cases) {
+    vt::Run r = dir.run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(printable(r.out)) << r.out;
+    for (const std::string &want : c.shown)
+      EXPECT_NE(r.out.find(want), std::string::npos)
+          << c.args.front() << ": " << want << "\n"
+          << r.out;
+  }
+  // Every Utf8 row of the pool, unescaped, is one of the stored texts.
+  vt::Run x = dir.run({"-x", "R"});
+  std::vector<std::string> back;
+  std::regex row("\n +#[0-9]+ Utf8 +<\"(.*)\">(?=\n)");
+  for (auto m = std::sregex_iterator(x.out.begin(), x.out.end(), row);
+       m != std::sregex_iterator(); ++m) {
+    std::string bytes;
+    EXPECT_TRUE(unescapeListingText((*m)[1].str(), &bytes)) << (*m)[1];
+    back.push_back(bytes);
+  }
+  for (const std::string &t : texts)
+    EXPECT_NE(std::find(back.begin(), back.end(), t), back.end()) << t;
+  vt::Run v = dir.run({"-v", "R"});
+  for (const char *note :
+       {"Ignoring attribute \"cut\\xC3\"\n", "Ignoring attribute \"X\\x9B\"\n",
+        "Ignoring attribute \"caf\\xC3\\xA9\"\n"})
+    EXPECT_NE(v.err.find(note), std::string::npos) << note << v.err;
+  EXPECT_TRUE(printable(v.err)) << v.err;
 }
 
 // The assembler reads the \uXXXX escapes back, in quoted strings and bare
