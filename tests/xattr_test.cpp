@@ -719,4 +719,24 @@ TEST(Extended, ModuleInfoIsHeadedAsItsModule) {
   }
 }
 
+// A line-number or local-variable table outside a Code attribute (in a
+// method's or a field's own list) is none the classic listing shows: -x
+// shows it where it stands, as any attribute of that list.
+TEST(Extended, CodeTablesOutsideCodeAreShownWhereTheyStand) {
+  Fixture f;
+  f.add(METHOD, "LineNumberTable", u2s({1, 0, 7}));
+  f.add(FIELD, "LocalVariableTable", u2s({1, 0, 6, f.utf8Int, f.utf8Int, 2}));
+  f.add(CODE, "LineNumberTable", u2s({1, 5, 9}));
+  auto [text, rc] = f.list(X);
+  EXPECT_EQ(rc, ERR_NONE);
+  for (const char *want :
+       {"        flags: 0x0002 ACC_PRIVATE\n        LocalVariableTable:\n"
+        "          start length   slot\n"
+        "             0      6      2  n n\n",
+        "  args_size: 1\nLineNumberTable:\n    pc   line\n     0      7\n"
+        ">> max_stack=1",
+        "    5 return\nLine number table:\n    pc   line\n     5      9\n}"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+}
+
 } // namespace
