@@ -99,8 +99,10 @@ static void showStrayByte(Listing *lc, unsigned char c) {
   out_hex2(&lc->out, c);
 }
 
-void _showUtf8(Listing *lc, const char *text, uint16_t count,
-               uint16_t sourceForm) {
+// The text rendering of _showUtf8 and showUtf8Bytes: a NUL ends the text,
+// or with counted (the count is the stored length) is a byte of it.
+static void renderUtf8(Listing *lc, const char *text, unsigned count,
+                       uint16_t sourceForm, bool counted) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   unsigned left = count;
   if (sourceForm) {
@@ -127,8 +129,14 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
       sourceForm ? plain_bytes.data() : plain_bytes_with_slash.data();
   while (left > 0) {
     unsigned char c = *p;
-    if (c == '\0') // never past the stored text
-      return;
+    if (c == '\0') { // never past the stored text
+      if (!counted)
+        return;
+      showStrayByte(lc, 0);
+      p++;
+      left--;
+      continue;
+    }
     if (plain[c]) {
       // A run of bytes that need no escape goes out in one write.
       const unsigned char *run = p;
@@ -184,19 +192,15 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
   }
 }
 
+void _showUtf8(Listing *lc, const char *text, uint16_t count,
+               uint16_t sourceForm) {
+  renderUtf8(lc, text, count, sourceForm, false);
+}
+
 void showUtf8Bytes(Listing *lc, const uint8_t *bytes, uint16_t length,
                    uint16_t sourceForm) {
-  const char *text = reinterpret_cast<const char *>(bytes);
-  const char *end = text + length;
-  for (;;) {
-    size_t n = strnlen(text, static_cast<size_t>(end - text));
-    _showUtf8(lc, text, static_cast<uint16_t>(n), sourceForm);
-    text += n;
-    if (text == end)
-      return;
-    showStrayByte(lc, 0); // a NUL byte inside the entry
-    text++;
-  }
+  renderUtf8(lc, reinterpret_cast<const char *>(bytes), length, sourceForm,
+             true);
 }
 
 void showUtf8(Listing *lc, const char *text, uint16_t sourceForm) {
