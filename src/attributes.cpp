@@ -621,6 +621,30 @@ bool readPackageList(Body *b, ExtendedAttribute *x) {
   return indexList(b, &x->count, &x->indices, CONSTANT_Package);
 }
 
+bool readModuleHashes(Body *b, ExtendedAttribute *x) {
+  if (!index(b, &x->index, CONSTANT_Utf8) || !u2(b, &x->count) ||
+      !fits(b, x->count, 4))
+    return false;
+  x->hashes = rows<ModuleHash>(b, x->count);
+  if (x->count != 0 && x->hashes == nullptr)
+    return false;
+  for (uint16_t i = 0; i < x->count; i++) {
+    ModuleHash *h = &x->hashes[i];
+    if (!index(b, &h->module_name_index, CONSTANT_Module) ||
+        !u2(b, &h->hash_length))
+      return false;
+    if (remaining(&b->c) < h->hash_length)
+      return fail(b, CUT);
+    h->hash = b->c.pos;
+    b->c.pos += h->hash_length;
+  }
+  return true;
+}
+bool readTarget(Body *b, ExtendedAttribute *x) {
+  return readIndexOf(b, x, CONSTANT_Utf8);
+}
+bool readResolution(Body *b, ExtendedAttribute *x) { return u2(b, &x->index); }
+
 constexpr uint8_t CLASS = PLACE_CLASS, FIELD = PLACE_FIELD,
                   METHOD = PLACE_METHOD, CODE = PLACE_CODE,
                   COMPONENT = PLACE_RECORD_COMPONENT;
@@ -678,6 +702,9 @@ constexpr AttributeKindRow attribute_kinds[ATTR_KIND_COUNT] = {
     ROW("Module", ATTR_MODULE, CLASS, run<readModule>),
     ROW("ModulePackages", ATTR_MODULE_PACKAGES, CLASS, run<readPackageList>),
     ROW("ModuleMainClass", ATTR_MODULE_MAIN_CLASS, CLASS, run<readClassIndex>),
+    ROW("ModuleHashes", ATTR_MODULE_HASHES, CLASS, run<readModuleHashes>),
+    ROW("ModuleTarget", ATTR_MODULE_TARGET, CLASS, run<readTarget>),
+    ROW("ModuleResolution", ATTR_MODULE_RESOLUTION, CLASS, run<readResolution>),
 };
 #undef ROW
 

@@ -157,6 +157,13 @@ struct ModuleBody {
   ModuleProvide *provides;
 };
 
+// One row of ModuleHashes: a module and the hash of its contents.
+struct ModuleHash {
+  uint16_t module_name_index; // Module
+  uint16_t hash_length;
+  const uint8_t *hash; // hash_length bytes of the attribute's copy
+};
+
 // The decoded body of an attribute the extended listing reads (every kind
 // but those the classic reader decodes: SourceFile, ConstantValue, Code,
 // Exceptions, LineNumberTable, LocalVariableTable, BootstrapMethods of a
@@ -164,7 +171,8 @@ struct ModuleBody {
 struct ExtendedAttribute {
   const char *malformed; // why the body does not decode, or null
   const uint8_t *bytes;  // the body as stored (attribute_length bytes)
-  // Signature, NestHost, ModuleMainClass: the one index.
+  // Signature, NestHost, ModuleMainClass, ModuleTarget: the one index;
+  // ModuleHashes: the algorithm's name; ModuleResolution: the flags.
   uint16_t index;
   // EnclosingMethod
   uint16_t class_index;
@@ -179,6 +187,7 @@ struct ExtendedAttribute {
   RecordComponent *components;
   AnnotationsBody annotations; // the annotation kinds and AnnotationDefault
   ModuleBody module;
+  ModuleHash *hashes; // ModuleHashes
 };
 
 // ---------------------------------------------------------------------------

@@ -142,9 +142,36 @@ static unsigned copyPlainBlocks(Output *o, const unsigned char *p,
   return done;
 }
 
+// The length of the modified-UTF-8 form at p (a byte of 0x80 or above):
+// 2 or 3 for a whole form of the shortest encoding (or C0 80, the format's
+// U+0000), 1 for a byte that is part of none. A continuation byte is never
+// the NUL that ends the text, so the test stops there.
+static unsigned modifiedUtf8Size(const unsigned char *p) {
+  auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  unsigned char c = p[0];
+  if (c >= 0xC0 && c <= 0xDF && continuation(p[1]))
+    return c >= 0xC2 || (c == 0xC0 && p[1] == 0x80) ? 2 : 1;
+  if (c >= 0xE0 && c <= 0xEF && continuation(p[1]) && continuation(p[2]))
+    return c != 0xE0 || p[1] >= 0xA0 ? 3 : 1;
+  return 1;
+}
+
+// A byte that is part of no modified-UTF-8 form: \xHH in every listing. The
+// Jasmin listing notes that the assembler cannot write such a byte back.
+static void showStrayByte(Listing *lc, unsigned char c) {
+  if ((lc->options & OPT_FORMAT) == FORMAT_JASMIN)
+    lc->jasmin_stray_bytes = true;
+  out_str(&lc->out, "\\x");
+  out_hex2(&lc->out, c);
+}
+
+// The text rendering of _showUtf8, showStoredUtf8 and showUtf8Bytes: a NUL
+// ends the text, or with counted (the count is the stored length) is a byte
+// of it. With Blocks, all count bytes are stored at text, and plain runs go
+// out in blocks read ahead of the byte being written.
 template <bool Blocks>
-static void writeUtf8(Listing *lc, const char *text, uint16_t count,
-                      uint16_t sourceForm) {
+static void renderUtf8(Listing *lc, const char *text, unsigned count,
+                       uint16_t sourceForm, bool counted) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   unsigned left = count;
   if (sourceForm) {
@@ -182,8 +209,14 @@ static void writeUtf8(Listing *lc, const char *text, uint16_t count,
         return;
     }
     unsigned char c = *p;
-    if (c == '\0') // never past the stored text
-      return;
+    if (c == '\0') { // never past the stored text
+      if (!counted)
+        return;
+      showStrayByte(lc, 0);
+      p++;
+      left--;
+      continue;
+    }
     if (plain[c]) {
       // A run of bytes that need no escape goes out in one write.
       const unsigned char *run = p;
@@ -213,15 +246,7 @@ static void writeUtf8(Listing *lc, const char *text, uint16_t count,
       }
       continue;
     }
-    // A 2- or 3-byte form whose continuation bytes the text's end cuts off
-    // writes nothing, like a stray byte.
-    int size = (c >= 0xC0 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : 1;
-    for (int k = 1; k < size; k++)
-      if (p[k] == '\0') {
-        size = 1;
-        c = 0x80;
-        break;
-      }
+    unsigned size = modifiedUtf8Size(p);
     if (size == 2) {
       unsigned v = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
       // The assembler reads \u00E9 as a character wherever it stands, but
@@ -238,23 +263,29 @@ static void writeUtf8(Listing *lc, const char *text, uint16_t count,
       unsigned v = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
       out_str(&lc->out, "\\u");
       out_hex4(&lc->out, v);
+    } else {
+      showStrayByte(lc, c);
     }
     // Continuation bytes count against the byte count like any other.
     p += size;
-    left = static_cast<unsigned>(size) >= left
-               ? 0
-               : left - static_cast<unsigned>(size);
+    left = size >= left ? 0 : left - size;
   }
 }
 
 void _showUtf8(Listing *lc, const char *text, uint16_t count,
                uint16_t sourceForm) {
-  writeUtf8<false>(lc, text, count, sourceForm);
+  renderUtf8<false>(lc, text, count, sourceForm, false);
 }
 
 void showStoredUtf8(Listing *lc, const char *text, uint16_t count,
                     uint16_t sourceForm) {
-  writeUtf8<true>(lc, text, count, sourceForm);
+  renderUtf8<true>(lc, text, count, sourceForm, false);
+}
+
+void showUtf8Bytes(Listing *lc, const uint8_t *bytes, uint16_t length,
+                   uint16_t sourceForm) {
+  renderUtf8<true>(lc, reinterpret_cast<const char *>(bytes), length,
+                   sourceForm, true);
 }
 
 void showUtf8(Listing *lc, const char *text, uint16_t sourceForm) {
@@ -458,13 +489,17 @@ void showFields(Listing *lc, ClassFile *cf) {
     }
     out_char(&lc->out, ';');
     if (lc->options & OPT_EXTENDED) {
-      // Under -x every field line is ended, its attributes below it.
+      // Under -x every field line is ended, its own lines and attributes
+      // below it.
       out_char(&lc->out, '\n');
+      showMemberLines(lc, cf, f, false, "        ");
       showExtendedAttributes(lc, cf, f->attributes, f->attributes_count,
                              PLACE_FIELD, "        ");
     }
   }
-  if (!(lc->options & OPT_EXTENDED) || cf->fields_count == 0)
+  // (Under -x every field line has its end already; with no fields the
+  // signatures follow the brace's line.)
+  if (!(lc->options & OPT_EXTENDED) && cf->fields_count != 0)
     out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     out_str(&lc->out, "\n    ");
@@ -491,9 +526,11 @@ void showMethods(Listing *lc, ClassFile *cf) {
       showAttributeExceptions(lc, cf, exceptions);
       out_char(&lc->out, '\n');
     }
-    if (lc->options & OPT_EXTENDED)
+    if (lc->options & OPT_EXTENDED) {
+      showMemberLines(lc, cf, m, true, "  ");
       showExtendedAttributes(lc, cf, m->attributes, m->attributes_count,
                              PLACE_METHOD, "");
+    }
     AttributeInfo *code =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (code != nullptr) {
@@ -564,20 +601,28 @@ void showClassFile_default(Listing *lc, ClassFile *cf) {
     out_char(&lc->out, '\n');
   }
   uint16_t flags = cf->access_flags;
-  showClassModifiers(lc, flags);
-  out_str(&lc->out, (flags & 0x0200) ? "interface " : "class ");
-  showConstant(lc, cf, cf->this_class);
-  out_str(&lc->out, " extends ");
-  if (cf->super_class != 0)
-    showConstant(lc, cf, cf->super_class);
-  else
-    out_str(&lc->out, "java.lang.Object");
+  const bool extended = (lc->options & OPT_EXTENDED) != 0;
+  // Under -x a module declaration is headed as the module, and a super
+  // class of 0 names none.
+  if (!extended || !showModuleHeading(lc, cf)) {
+    showClassModifiers(lc, flags);
+    out_str(&lc->out, (flags & 0x0200) ? "interface " : "class ");
+    showConstant(lc, cf, cf->this_class);
+    if (cf->super_class != 0) {
+      out_str(&lc->out, " extends ");
+      showConstant(lc, cf, cf->super_class);
+    } else if (!extended) {
+      out_str(&lc->out, " extends java.lang.Object");
+    }
+  }
   if (cf->interfaces_count != 0) {
     out_str(&lc->out, "\n    implements ");
     showInterfaces(lc, cf);
   }
-  if (lc->options & OPT_EXTENDED) {
-    out_str(&lc->out, (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n" : "\n");
+  if (extended) {
+    out_char(&lc->out, '\n');
+    showClassLines(lc, cf);
+    out_str(&lc->out, (flags & 0x0020) ? ">> ACC_SUPER bit set <<\n" : "");
     showExtendedAttributes(lc, cf, cf->attributes, cf->attributes_count,
                            PLACE_CLASS, "");
     out_char(&lc->out, '{');
@@ -585,7 +630,9 @@ void showClassFile_default(Listing *lc, ClassFile *cf) {
     out_str(&lc->out,
             (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
   }
-  if (cf->fields_count != 0) {
+  // The summary: the field lines (if any), an empty line, the method
+  // signatures.
+  if (cf->fields_count != 0 || cf->methods_count != 0) {
     out_char(&lc->out, '\n');
     showFields(lc, cf);
     out_char(&lc->out, '\n');

@@ -68,12 +68,9 @@ void showConstantUtf8(Listing *lc, ClassFile *cf, uint16_t index,
                       uint16_t sourceForm) {
   showRendered(
       lc, cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
-        // The stored length bounds the text like its NUL does: the text stops
-        // at its first NUL either way.
         const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
         if (e != nullptr && e->bytes != nullptr)
-          showStoredUtf8(lc, reinterpret_cast<const char *>(e->bytes),
-                         e->length, sourceForm);
+          showUtf8Bytes(lc, e->bytes, e->length, sourceForm);
       });
 }
 
@@ -247,7 +244,8 @@ void showConstantInvokeDynamic(Listing *lc, ClassFile *cf, uint16_t index) {
   showDynamic(lc, cf, index, CONSTANT_InvokeDynamic);
 }
 
-// Module and package names in the display form of class names.
+// Module names in the display form of class names; package names whole,
+// as stored (java/lang/annotation): no prefix of them is dropped.
 void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Module))
     showConstantUtf8(lc, cf, e->name_index, 1);
@@ -255,7 +253,7 @@ void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index) {
 
 void showConstantPackage(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Package))
-    showConstantUtf8(lc, cf, e->name_index, 1);
+    showConstantUtf8(lc, cf, e->name_index, 0);
 }
 
 void showConstant(Listing *lc, ClassFile *cf, uint16_t index) {

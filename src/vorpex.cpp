@@ -136,6 +136,12 @@ static bool *loopFailed();
 static void reportNamed(const char *text, const std::string &name) {
   reportNamed(run.diags, loopFailed(), text, name);
 }
+// A file that cannot be opened: its name, then the system's reason.
+static void reportOpenFailure(const std::string &name, int error) {
+  diag(run.diags, "Vorpex: Error: %s \"%s\" (%s)\n", err_string[ERR_OPEN],
+       shownText(name, false).c_str(), strerror(error));
+  *loopFailed() = true;
+}
 
 // The name of the class in cf (raw), empty when there is none.
 static std::string_view className(const ClassFile *cf) {
@@ -314,12 +320,7 @@ static void runJob(Listing *lc, const Job &job, JobResult *r, bool direct) {
   ClassFile *cf = nullptr;
   int rc = readClassData(lc, data, size, &cf);
   if (rc != ERR_NONE) {
-    if (named) {
-      reportNamed(&lc->out, &r->failed, err_string[rc], *label);
-    } else {
-      diag(&lc->out, "Vorpex: Error: %s\n", err_string[rc]);
-      r->failed = true;
-    }
+    reportNamed(&lc->out, &r->failed, err_string[rc], *label);
     return;
   }
   listClass(lc, cf, *label, *label, named, r, direct);
@@ -494,15 +495,14 @@ static void listClassFile(std::string buf) {
     buf += ".class";
   int fd = open(buf.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reportNamed(err_string[ERR_OPEN], buf);
+    reportOpenFailure(buf, errno);
     return;
   }
   const uint8_t *data;
   size_t size;
   int rc = readFile(run.lc, fd, &data, &size);
   if (rc != ERR_NONE) {
-    diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
-    *loopFailed() = true;
+    reportNamed(err_string[rc], buf);
   } else {
     Job job;
     if (!sequencerActive()) {
@@ -601,7 +601,7 @@ static bool listArchiveArgument(const std::string &arg) {
   }
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reportNamed(err_string[ERR_OPEN], path);
+    reportOpenFailure(path, errno);
     return true;
   }
   auto hold = std::make_shared<ArchiveHold>();
@@ -654,7 +654,7 @@ static void listStdin() {
       return;
     }
   }
-  diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
+  diag(run.diags, "Vorpex: Error: %s \"stdin\"\n", err_string[rc]);
   run.failed = true;
 }
 
@@ -714,6 +714,13 @@ static unsigned parseWorkers(const char *text) {
   return n <= 64 ? n : 0;
 }
 
+// An option value the option does not take: one line saying what it
+// takes, before the usage text.
+static void reportBadValue(char letter, const char *takes, const char *value) {
+  fprintf(stderr, "vorpex: -%c takes %s, not \"%s\"\n", letter, takes,
+          shownText(value, false).c_str());
+}
+
 static int runVorpex(Listing *lc, int argc, char **argv) {
   int bad_options = 0;
   std::vector<const char *> logs; // the -e arguments, in order
@@ -746,8 +753,10 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
     case 'h': print_help(lc, stderr); return EXIT_LISTED;
     case 'j':
       workers = parseWorkers(optarg);
-      if (workers == 0)
+      if (workers == 0) {
+        reportBadValue('j', "a number from 1 to 64", optarg);
         bad_options++;
+      }
       break;
     case LONG_HELP: print_help(lc, stdout); return finishInfo(lc);
     case LONG_VERSION: print_version(lc); return finishInfo(lc);
@@ -758,8 +767,10 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
         options &= ~OPT_LVT;
       else if (strcmp(optarg, "lnt") == 0)
         options &= ~OPT_LNT;
-      else
+      else {
+        reportBadValue('n', "lvt or lnt", optarg);
         bad_options++;
+      }
       break;
     case 'o':
       if (strcmp(optarg, "jasmin") == 0)
@@ -768,8 +779,10 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
         options = (options & ~OPT_FORMAT) | FORMAT_JAVAA;
       else if (strcmp(optarg, "default") == 0)
         options = (options & ~OPT_FORMAT) | FORMAT_DEFAULT;
-      else
+      else {
+        reportBadValue('o', "jasmin, default or javaa", optarg);
         bad_options++;
+      }
       break;
     case 'e': logs.push_back(optarg); break;
     default: bad_options++; break;

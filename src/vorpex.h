@@ -144,6 +144,9 @@ enum AttributeKind : uint8_t {
   ATTR_MODULE,
   ATTR_MODULE_PACKAGES,
   ATTR_MODULE_MAIN_CLASS,
+  ATTR_MODULE_HASHES, // the JDK's own: jmods and the run-time image
+  ATTR_MODULE_TARGET,
+  ATTR_MODULE_RESOLUTION,
   ATTR_KIND_COUNT
 };
 struct ExtendedAttribute; // attributes.h
@@ -370,6 +373,10 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
 // out in blocks read ahead of the byte being written.
 void showStoredUtf8(Listing *lc, const char *text, uint16_t count,
                     uint16_t sourceForm);
+// The stored bytes of a Utf8 entry, all length of them: a NUL byte among
+// them (part of no modified-UTF-8 form) is written like any such byte.
+void showUtf8Bytes(Listing *lc, const uint8_t *bytes, uint16_t length,
+                   uint16_t sourceForm);
 
 // shattrib: default listing of attributes.
 void showAttributeSourceFile(Listing *lc, ClassFile *cf, AttributeInfo *a);
