@@ -5,13 +5,15 @@
 # the peak resident set of the jmods run with many workers and with one; and
 # on one thread, the listings of the classic classes of commons-lang3 and
 # guava (unpacked, all the arguments of one process) against the I/O floor,
-# for this binary and for an older one.
+# for this binary and for an older one, and the extended listing (-x)
+# against the default listing.
 #
 # Usage: bash bench/parallel.sh [options]
 #   -b VORPEX   the binary to time (default: a Release build of this
 #               checkout in build/bench, made or brought up to date)
 #   -B BASE     an older binary: timed beside VORPEX without -j, a row of
-#               its own in every table (and its ratio to the floor)
+#               its own in every table (and its ratio to the floor); in the
+#               one-thread table with -j 1 when it takes -j
 #   -w LIST     worker counts to time (default "1 2 4 8 N", N the number of
 #               online cores); the run without -j is timed as well
 #   -r RUNS     timed rounds of the parallel tables (default 5)
@@ -61,7 +63,7 @@ while getopts "b:B:w:r:R:m:p:k:J:" opt; do
   p) parts=$OPTARG ;;
   k) jdk=$OPTARG ;;
   J) jardir=$OPTARG ;;
-  *) sed -n '10,23p' "$0" >&2; exit 2 ;;
+  *) sed -n '11,25p' "$0" >&2; exit 2 ;;
   esac
 done
 # Figures of a list of numbers, given as words of one or more arguments.
@@ -100,6 +102,9 @@ has_j=0
 "$vorpex" -j 2 "$probe" >/dev/null 2>&1 && has_j=1
 one=()
 [ "$has_j" -eq 0 ] || one=(-j 1)
+# One thread for the older binary too, when it takes -j.
+base_one=()
+[ -z "$base" ] || ! "$base" -j 2 "$probe" >/dev/null 2>&1 || base_one=(-j 1)
 
 # --- Inputs. -------------------------------------------------------------------
 if [ -z "$jdk" ]; then
@@ -318,9 +323,11 @@ if want 3; then
       lw=""
       [ "$name" = default ] || lw="-o jasmin"
       printf 'floor %s\t%s\t%s\n' "$name" "$floor" "${out_size[$name]}" >>"$work/rows"
-      [ -z "$base" ] || printf 'base %s\t%s\t%s\n' "$name" "$base" "$lw" >>"$work/rows"
+      [ -z "$base" ] || printf 'base %s\t%s\t%s\n' "$name" "$base" "${base_one[*]} $lw" >>"$work/rows"
       printf 'new %s\t%s\t%s\n' "$name" "$vorpex" "${one[*]} $lw" >>"$work/rows"
     done
+    # The extended listing, timed in the same rounds, against the default.
+    printf 'new extended\t%s\t%s\n' "$vorpex" "${one[*]} -x" >>"$work/rows"
     note "timing one thread against the floor: $runs1 rounds"
     jarnames=$(printf '%s\n' "${lib[@]}" | xargs -n 1 basename | tr '\n' ' ')
     table "$runs1" "one thread: the classic classes of ${jarnames% } (${#files[@]} class files, $in_bytes bytes, one process$([ "$has_j" -eq 0 ] || echo ", -j 1")); median of $runs1 rounds:" \
@@ -341,7 +348,8 @@ if want 3; then
         "$(ratio "$(median "${wall["$c default"]}")" "$(median "${wall["floor default"]}")")" \
         "$(ratio "$(median "${wall["$c jasmin"]}")" "$(median "${wall["floor jasmin"]}")")")"
     done
-    say "  output: default ${out_size[default]} bytes, jasmin ${out_size[jasmin]} bytes   [target: new / floor at most 2.5]"
+    say "  output: default ${out_size[default]} bytes, jasmin ${out_size[jasmin]} bytes   [target: new / floor at most 2.0]"
+    say "  -x: $(cell "new extended"), $(ratio "$(median "${wall["new extended"]}")" "$(median "${wall["new default"]}")") times the default listing's wall time, $(ratio "$(median "${cpu["new extended"]}")" "$(median "${cpu["new default"]}")") its CPU time; output ${size["new extended"]} bytes   [target: at most 1.5]"
     for k in "${!status[@]}"; do
       [ "${status[$k]}" -eq 0 ] || say "  note: $k exits with status ${status[$k]}"
     done

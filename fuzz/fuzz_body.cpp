@@ -7,6 +7,7 @@
 #include "outdir.h"
 #include "output.h"
 #include "printable.h"
+#include "unescape.h"
 #include "vorpex.h"
 
 #include <cstdio>
@@ -55,6 +56,27 @@ static void checkOutdirPath(const ClassFile *cf) {
   }
 }
 
+// The text of every Utf8 entry, in the default and the Jasmin form,
+// unescaped, is the entry's bytes: no byte is lost or changed.
+static void checkUtf8Texts(Listing *lc, ClassFile *cf) {
+  std::string back;
+  for (int word : {OPT_LVT | OPT_LNT, OPT_LVT | OPT_LNT | FORMAT_JASMIN}) {
+    lc->options = word;
+    for (uint32_t i = 1; i < cf->constant_pool_count; i++) {
+      const ConstantPoolEntry *e = &cf->constant_pool[i];
+      if (e->tag != CONSTANT_Utf8)
+        continue;
+      showConstantUtf8(lc, cf, static_cast<uint16_t>(i), 0);
+      (void)out_flush(&lc->out);
+      if (!unescapeListingText(listing, &back) ||
+          back != std::string_view(reinterpret_cast<const char *>(e->bytes),
+                                   e->length))
+        __builtin_trap();
+      listing.clear();
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   openSinks();
   // Each input gets a context of its own, as each worker of a run has.
@@ -89,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     listing.clear();
   }
   checkOutdirPath(cf);
+  checkUtf8Texts(lc, cf);
   freeClassFile(lc, cf);
 
   // An attribute decoded under -x never makes a class fail.

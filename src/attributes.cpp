@@ -621,6 +621,30 @@ bool readPackageList(Body *b, ExtendedAttribute *x) {
   return indexList(b, &x->count, &x->indices, CONSTANT_Package);
 }
 
+bool readModuleHashes(Body *b, ExtendedAttribute *x) {
+  if (!index(b, &x->index, CONSTANT_Utf8) || !u2(b, &x->count) ||
+      !fits(b, x->count, 4))
+    return false;
+  x->hashes = rows<ModuleHash>(b, x->count);
+  if (x->count != 0 && x->hashes == nullptr)
+    return false;
+  for (uint16_t i = 0; i < x->count; i++) {
+    ModuleHash *h = &x->hashes[i];
+    if (!index(b, &h->module_name_index, CONSTANT_Module) ||
+        !u2(b, &h->hash_length))
+      return false;
+    if (remaining(&b->c) < h->hash_length)
+      return fail(b, CUT);
+    h->hash = b->c.pos;
+    b->c.pos += h->hash_length;
+  }
+  return true;
+}
+bool readTarget(Body *b, ExtendedAttribute *x) {
+  return readIndexOf(b, x, CONSTANT_Utf8);
+}
+bool readResolution(Body *b, ExtendedAttribute *x) { return u2(b, &x->index); }
+
 constexpr uint8_t CLASS = PLACE_CLASS, FIELD = PLACE_FIELD,
                   METHOD = PLACE_METHOD, CODE = PLACE_CODE,
                   COMPONENT = PLACE_RECORD_COMPONENT;
@@ -678,6 +702,9 @@ constexpr AttributeKindRow attribute_kinds[ATTR_KIND_COUNT] = {
     ROW("Module", ATTR_MODULE, CLASS, run<readModule>),
     ROW("ModulePackages", ATTR_MODULE_PACKAGES, CLASS, run<readPackageList>),
     ROW("ModuleMainClass", ATTR_MODULE_MAIN_CLASS, CLASS, run<readClassIndex>),
+    ROW("ModuleHashes", ATTR_MODULE_HASHES, CLASS, run<readModuleHashes>),
+    ROW("ModuleTarget", ATTR_MODULE_TARGET, CLASS, run<readTarget>),
+    ROW("ModuleResolution", ATTR_MODULE_RESOLUTION, CLASS, run<readResolution>),
 };
 #undef ROW
 
@@ -700,7 +727,8 @@ static_assert(sizeof(attribute_kinds) / sizeof(attribute_kinds[0]) ==
                   ATTR_KIND_COUNT,
               "a row per kind");
 
-AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index) {
+// The row whose name the constant's text is, BootstrapMethods included.
+static AttributeKind kindOfName(const ClassFile *cf, uint16_t name_index) {
   const ConstantPoolEntry *e = cp_entry(cf, name_index, CONSTANT_Utf8);
   if (e == nullptr || e->bytes == nullptr || e->length == 0)
     return ATTR_UNKNOWN;
@@ -714,11 +742,30 @@ AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index) {
         e->length < k.name_length ||
         memcmp(text, k.name, k.name_length + 1u) != 0)
       continue;
-    if (k.kind == ATTR_BOOTSTRAP_METHODS && !cf->later_kinds)
-      return ATTR_UNKNOWN;
     return k.kind;
   }
   return ATTR_UNKNOWN;
+}
+
+static AttributeKind inThisFile(const ClassFile *cf, AttributeKind kind) {
+  return kind == ATTR_BOOTSTRAP_METHODS && !cf->later_kinds ? ATTR_UNKNOWN
+                                                            : kind;
+}
+
+AttributeKind attributeKindOfUncached(const ClassFile *cf,
+                                      uint16_t name_index) {
+  return inThisFile(cf, kindOfName(cf, name_index));
+}
+
+AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index) {
+  if (cf == nullptr || name_index == 0)
+    return ATTR_UNKNOWN;
+  unsigned slot = name_index & (ATTR_NAME_SLOTS - 1);
+  if (cf->kind_names[slot] != name_index) {
+    cf->kind_of_name[slot] = kindOfName(cf, name_index);
+    cf->kind_names[slot] = name_index;
+  }
+  return inThisFile(cf, cf->kind_of_name[slot]);
 }
 
 AttributeInfo *findAttributeKind(AttributeInfo *const *list, uint16_t count,

@@ -157,6 +157,13 @@ struct ModuleBody {
   ModuleProvide *provides;
 };
 
+// One row of ModuleHashes: a module and the hash of its contents.
+struct ModuleHash {
+  uint16_t module_name_index; // Module
+  uint16_t hash_length;
+  const uint8_t *hash; // hash_length bytes of the attribute's copy
+};
+
 // The decoded body of an attribute the extended listing reads (every kind
 // but those the classic reader decodes: SourceFile, ConstantValue, Code,
 // Exceptions, LineNumberTable, LocalVariableTable, BootstrapMethods of a
@@ -164,7 +171,8 @@ struct ModuleBody {
 struct ExtendedAttribute {
   const char *malformed; // why the body does not decode, or null
   const uint8_t *bytes;  // the body as stored (attribute_length bytes)
-  // Signature, NestHost, ModuleMainClass: the one index.
+  // Signature, NestHost, ModuleMainClass, ModuleTarget: the one index;
+  // ModuleHashes: the algorithm's name; ModuleResolution: the flags.
   uint16_t index;
   // EnclosingMethod
   uint16_t class_index;
@@ -179,6 +187,7 @@ struct ExtendedAttribute {
   RecordComponent *components;
   AnnotationsBody annotations; // the annotation kinds and AnnotationDefault
   ModuleBody module;
+  ModuleHash *hashes; // ModuleHashes
 };
 
 // ---------------------------------------------------------------------------
@@ -213,7 +222,11 @@ extern const AttributeKindRow attribute_kinds[ATTR_KIND_COUNT];
 
 // The kind a name constant names (ATTR_UNKNOWN for any other text or an
 // index that is no Utf8). BootstrapMethods is a kind only in a later file.
+// The kind of each name index is looked up once per model and then kept
+// in it (ClassFile::kind_names).
 AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index);
+// The same, looked up in the table on every call.
+AttributeKind attributeKindOfUncached(const ClassFile *cf, uint16_t name_index);
 // The first attribute of the list of that kind, or null.
 AttributeInfo *findAttributeKind(AttributeInfo *const *list, uint16_t count,
                                  AttributeKind kind);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -87,6 +88,13 @@ void report(DiffState *st, const char *text, const std::string &name) {
   st->trouble = true;
 }
 
+// A file that cannot be opened: its name, then the system's reason.
+void reportOpen(DiffState *st, const std::string &name, int error) {
+  diag(&st->lc->out, "Vorpex: Error: %s \"%s\" (%s)\n", err_string[ERR_OPEN],
+       shownText(name, false).c_str(), strerror(error));
+  st->trouble = true;
+}
+
 bool endsWith(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() &&
          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -115,7 +123,7 @@ void addArchive(DiffState *st, DiffSide *side, const std::string &path,
   a->name = path;
   a->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (a->fd < 0) {
-    report(st, err_string[ERR_OPEN], path);
+    reportOpen(st, path, errno);
     return;
   }
   ArchiveSource src;
@@ -281,12 +289,12 @@ void collectSide(DiffState *st, DiffSide *side) {
   struct stat sb;
   if (stat(arg.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
     WalkResult w;
-    if (walkFolder(arg, &w) != 0) {
-      report(st, err_string[ERR_OPEN], arg);
+    if (int error = walkFolder(arg, &w); error != 0) {
+      reportOpen(st, arg, error);
       return;
     }
     for (const auto &fault : w.faults)
-      report(st, err_string[ERR_OPEN], fault.first);
+      reportOpen(st, fault.first, fault.second);
     for (const std::string &file : w.files)
       addNamed(st, side, file, true);
     return;
@@ -310,8 +318,11 @@ bool loadClass(DiffState *st, Listing *lc, const DiffSide &side,
   };
   if (c.archive < 0) {
     int fd = open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      return fail(err_string[ERR_OPEN]);
+    if (fd < 0) {
+      *fault = "Vorpex: Error: " + std::string(err_string[ERR_OPEN]) + " \"" +
+               shownText(c.label, false) + "\" (" + strerror(errno) + ")\n";
+      return false;
+    }
     int rc = readFile(lc, fd, data, size);
     (void)close(fd);
     return rc == ERR_NONE || fail(err_string[rc]);

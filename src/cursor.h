@@ -1,6 +1,6 @@
 // cursor: big-endian readers over bytes in memory, the reader's only way
-// to the input (implemented in getbytes.cpp). Each checks what is left
-// before it reads: a number cut off is ERR_EOF, a block cut off is
+// to the input (inline here, skip_bytes in getbytes.cpp). Each checks what is
+// left before it reads: a number cut off is ERR_EOF, a block cut off is
 // ERR_READ. A cut-off read leaves the cursor at the end.
 #ifndef VORPEX_CURSOR_H
 #define VORPEX_CURSOR_H
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct Cursor {
   const uint8_t *pos;
@@ -48,7 +49,16 @@ template <typename T> inline int get_number(Cursor *c, T *v, int width) {
   return get_number(c, v, 4);
 }
 // Copies exactly count bytes; ERR_READ when they are not all there.
-[[nodiscard]] int get_bytes(Cursor *c, uint8_t *dest, uint32_t count);
+[[nodiscard]] inline int get_bytes(Cursor *c, uint8_t *dest, uint32_t count) {
+  if (remaining(c) < count) {
+    c->pos = c->end;
+    return ERR_READ;
+  }
+  if (count != 0)
+    memcpy(dest, c->pos, count);
+  c->pos += count;
+  return ERR_NONE;
+}
 // Moves count bytes on; ERR_READ when they are not all there.
 [[nodiscard]] int skip_bytes(Cursor *c, uint32_t count);
 #endif

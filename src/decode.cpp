@@ -315,6 +315,29 @@ static constexpr uint8_t kind_length[KIND_COUNT] = {
 static_assert(kind_length[KIND_INVOKEDYNAMIC] == 5 &&
               kind_length[KIND_WIDE] == 0);
 
+// An instruction names an offset by its kind: a branch or a switch.
+static constexpr bool namesOffset(OperandKind kind) {
+  return kind == KIND_BRANCH2 || kind == KIND_BRANCH4 ||
+         kind == KIND_TABLESWITCH || kind == KIND_LOOKUPSWITCH;
+}
+
+constexpr struct StepLengths {
+  uint8_t of[256];
+  constexpr StepLengths() : of() {
+    for (int op = 0; op < 256; op++) {
+      OperandKind kind = operand_kind[op];
+      // 0xBA's length depends on the file; wide's on what follows it.
+      if (op != 0xBA && !namesOffset(kind))
+        of[op] = kind_length[kind];
+    }
+  }
+} step_lengths;
+static_assert(step_lengths.of[0x00] == 1 && step_lengths.of[0x11] == 3 &&
+              step_lengths.of[0x99] == 0 && step_lengths.of[0xAA] == 0 &&
+              step_lengths.of[0xB9] == 5 && step_lengths.of[0xBA] == 0 &&
+              step_lengths.of[0xC4] == 0 && step_lengths.of[0xC8] == 0);
+const uint8_t *const step_length = step_lengths.of;
+
 const char *opcodeName(uint8_t op, bool later_kinds) {
   return op == 0xBA && later_kinds ? "invokedynamic" : opcode_name[op];
 }

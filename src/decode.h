@@ -63,6 +63,13 @@ struct Instruction {
 uint32_t decodeInstruction(const ClassFile *cf, const uint8_t *code,
                            uint32_t code_length, uint32_t offset,
                            Instruction *out);
+// The fast path of a walker that only looks for offsets (the label
+// table): by opcode byte, the length of an instruction that names no offset
+// and whose length its opcode alone gives, in every file; 0 for the rest
+// (branches, switches, wide, 0xBA), which decodeInstruction takes. An
+// instruction of such a length that the code's end cuts off is left to
+// decodeInstruction too.
+extern const uint8_t *const step_length;
 // The mnemonic of op in a classic or a later file.
 const char *opcodeName(uint8_t op, bool later_kinds);
 int getPadding(int offset);

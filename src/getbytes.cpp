@@ -1,5 +1,6 @@
-// Big-endian readers over bytes in memory (the single values are inline in
-// the header), and the read of a whole input stream into memory.
+// Big-endian readers over bytes in memory (the single values and the byte
+// copy are inline in the header), and the read of a whole input stream into
+// memory.
 #include "cursor.h"
 #include "listing.h"
 #include "vorpex.h"
@@ -8,17 +9,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int get_bytes(Cursor *c, uint8_t *dest, uint32_t count) {
-  if (remaining(c) < count) {
-    c->pos = c->end;
-    return ERR_READ;
-  }
-  if (count != 0)
-    memcpy(dest, c->pos, count);
-  c->pos += count;
-  return ERR_NONE;
-}
 
 int skip_bytes(Cursor *c, uint32_t count) {
   if (remaining(c) < count) {

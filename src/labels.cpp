@@ -31,6 +31,11 @@ static int collectLabels(Listing *lc, ClassFile *cf, AttributeInfo *code,
   Instruction in;
   uint32_t x = 0;
   while (x < code->code_length) {
+    uint32_t step = step_length[code->code[x]];
+    if (step != 0 && step <= code->code_length - x) {
+      x += step;
+      continue;
+    }
     uint32_t length =
         decodeInstruction(cf, code->code, code->code_length, x, &in);
     if (length == 0) // cut off: the listing stops here too

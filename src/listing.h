@@ -31,6 +31,9 @@ struct Listing {
   // The instruction lines of the last Jasmin listing that the assembler
   // cannot take (invokedynamic, ldc of a later kind); the driver warns.
   unsigned jasmin_unassemblable = 0;
+  // The Jasmin listing wrote a Utf8 byte that is part of no modified-UTF-8
+  // form (as \xHH): the assembler cannot write it back.
+  bool jasmin_stray_bytes = false;
   // The sorted label table of the Jasmin body being listed: the first
   // num_labels rows of label_room (which grows to the most labels a body
   // has had), or null between bodies.
@@ -48,6 +51,9 @@ struct Listing {
   Buffer<uint8_t> in_data;
   // An archive entry's bytes, read for the reader (grown to the largest).
   Buffer<uint8_t> entry_data;
+  // The reader's fast paths off: every number read and checked one by one
+  // (the corpus check compares the models read both ways).
+  bool plain_reads = false;
   // The explicit stacks of the annotation walkers (reader, -x listing,
   // Jasmin directives), grown to the deepest nesting met.
   Buffer<AnnotationReadFrame> read_frames;

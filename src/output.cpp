@@ -63,17 +63,6 @@ inline void commit(Output *o, char *end) {
     o->room_end = end;
 }
 
-// "00" to "99".
-constexpr struct Pairs {
-  char text[200];
-  constexpr Pairs() : text() {
-    for (int i = 0; i < 100; i++) {
-      text[2 * i] = static_cast<char>('0' + i / 10);
-      text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-  }
-} pairs;
-
 // Writes v in decimal so that its last digit is just before end; returns
 // where its first digit is.
 inline char *decimalBefore(char *end, uint64_t v) {
@@ -81,11 +70,11 @@ inline char *decimalBefore(char *end, uint64_t v) {
     unsigned r = static_cast<unsigned>(v % 100);
     v /= 100;
     end -= 2;
-    memcpy(end, pairs.text + 2 * r, 2);
+    memcpy(end, decimal_pairs.text + 2 * r, 2);
   }
   if (v >= 10) {
     end -= 2;
-    memcpy(end, pairs.text + 2 * v, 2);
+    memcpy(end, decimal_pairs.text + 2 * v, 2);
   } else {
     *--end = static_cast<char>('0' + v);
   }
@@ -260,9 +249,9 @@ void out_bytes_slow(Output *o, const char *text, size_t n) {
   o->room_end = o->next;
 }
 
-void out_u(Output *o, uint32_t v) { unsignedDecimal(o, v, 0); }
+void out_u_slow(Output *o, uint32_t v) { unsignedDecimal(o, v, 0); }
 void out_d(Output *o, int32_t v) { signedDecimal(o, v, 0); }
-void out_u5(Output *o, uint32_t v) {
+void out_u5_slow(Output *o, uint32_t v) {
   if (v >= 100000) {
     unsignedDecimal(o, v, 0);
     return;

@@ -70,9 +70,7 @@ void out_to_memory(Output *o, std::string *sink,
 // The errno of the first write that failed, 0 while every write succeeded.
 // After a failure the text is no longer written anywhere.
 int out_error(const Output *o);
-void out_u(Output *o, uint32_t v);    // %u
 void out_d(Output *o, int32_t v);     // %d
-void out_u5(Output *o, uint32_t v);   // %5u
 void out_d5(Output *o, int32_t v);    // %5d
 void out_oct3(Output *o, unsigned v); // %03o
 void out_hex4(Output *o, unsigned v); // %04X
@@ -124,6 +122,55 @@ inline void out_bytes(Output *o, const char *text, size_t n) {
 }
 inline void out_str(Output *o, const char *text) {
   out_bytes(o, text, strlen(text));
+}
+// "00" to "99", two characters each.
+struct DecimalPairs {
+  char text[200];
+  constexpr DecimalPairs() : text() {
+    for (int i = 0; i < 100; i++) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+inline constexpr DecimalPairs decimal_pairs{};
+// The digits of v (below 100000) ending just before end, two at a time
+// from the right.
+inline void smallDecimalBefore(char *end, uint32_t v) {
+  while (v >= 100) {
+    unsigned r = v % 100;
+    v /= 100;
+    end -= 2;
+    memcpy(end, decimal_pairs.text + 2 * r, 2);
+  }
+  if (v >= 10)
+    memcpy(end - 2, decimal_pairs.text + 2 * v, 2);
+  else
+    end[-1] = static_cast<char>('0' + v);
+}
+// The fast paths of %u and %5u, for a number of at most five digits while
+// the buffer has room for eight bytes: made in place, %5u over blanks
+// written in one store. out_u_slow and out_u5_slow, the number writers'
+// way, take the rest.
+void out_u_slow(Output *o, uint32_t v);
+void out_u5_slow(Output *o, uint32_t v);
+inline void out_u(Output *o, uint32_t v) {
+  if (v >= 100000 || o->room_end - o->next < 8) {
+    out_u_slow(o, v);
+    return;
+  }
+  unsigned n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
+  smallDecimalBefore(o->next + n, v);
+  o->next += n;
+}
+inline void out_u5(Output *o, uint32_t v) {
+  if (v >= 100000 || o->room_end - o->next < 8) {
+    out_u5_slow(o, v);
+    return;
+  }
+  memcpy(o->next, "        ", 8); // the three past the field are scratch
+  smallDecimalBefore(o->next + 5, v);
+  o->next += 5;
 }
 inline void out_char(Output *o, char c) {
   if (o->next < o->room_end)

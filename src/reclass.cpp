@@ -39,6 +39,15 @@ static int checkIndex(const ClassFile *cf, uint16_t index) {
                                                         : ERR_NONE;
 }
 
+// The big-endian numbers at p, for bytes already known to be there.
+static uint16_t be16(const uint8_t *p) {
+  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+static uint32_t be32(const uint8_t *p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
+         (uint32_t{p[2]} << 8) | p[3];
+}
+
 // Reads a u16 pool index and requires it to lie inside the pool.
 static int readIndex(Listing *lc, Cursor *c, const ClassFile *cf,
                      uint16_t *index) {
@@ -167,22 +176,6 @@ void freeClassFile(Listing *lc, ClassFile *cf) {
   }
 }
 
-const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index,
-                                  int tag) {
-  if (cf == nullptr || index == 0 || index >= cf->constant_pool_count ||
-      cf->constant_pool == nullptr)
-    return nullptr;
-  const ConstantPoolEntry *e = &cf->constant_pool[index];
-  return e->tag == tag ? e : nullptr;
-}
-
-const char *cp_utf8(const ClassFile *cf, uint32_t index) {
-  const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
-  return e != nullptr && e->bytes != nullptr
-             ? reinterpret_cast<const char *>(e->bytes)
-             : nullptr;
-}
-
 bool isAttribute(const ClassFile *cf, const AttributeInfo *a,
                  const char *name) {
   const char *text = cp_utf8(cf, a->attribute_name_index);
@@ -233,12 +226,81 @@ int readConstantPool(Listing *lc, Cursor *c, ClassFile *cf) {
   return rc;
 }
 
+// The fast path of the pool: the common kinds read with one check of the
+// bytes left for the whole entry. Returns false, having read nothing, for
+// an entry it leaves to the checked reads (another kind, an entry cut off,
+// an index outside the pool); ERR_NO_MEMORY in *rc when that failed.
+static bool readPoolEntryFast(Cursor *c, ClassFile *cf, ConstantPoolEntry *e,
+                              int *rc) {
+  size_t left = remaining(c);
+  if (left < 5)
+    return false;
+  const uint8_t *p = c->pos;
+  switch (p[0]) {
+  case CONSTANT_Utf8: {
+    uint16_t length = be16(p + 1);
+    if (left - 3 < length)
+      return false;
+    e->bytes = static_cast<uint8_t *>(arenaRaw(cf, length + 1u));
+    if (e->bytes == nullptr) {
+      *rc = ERR_NO_MEMORY;
+      return true;
+    }
+    memcpy(e->bytes, p + 3, length);
+    e->bytes[length] = 0;
+    e->length = length;
+    c->pos += 3 + length;
+    break;
+  }
+  case CONSTANT_Integer:
+  case CONSTANT_Float:
+    e->int_value = static_cast<int32_t>(be32(p + 1));
+    c->pos += 5;
+    break;
+  case CONSTANT_Class:
+  case CONSTANT_String: {
+    uint16_t index = be16(p + 1);
+    if (checkIndex(cf, index) != ERR_NONE)
+      return false;
+    (p[0] == CONSTANT_Class ? e->name_index : e->string_index) = index;
+    c->pos += 3;
+    break;
+  }
+  case CONSTANT_Fieldref:
+  case CONSTANT_Methodref:
+  case CONSTANT_InterfaceMethodref:
+  case CONSTANT_NameAndType: {
+    uint16_t first = be16(p + 1), second = be16(p + 3);
+    if (checkIndex(cf, first) != ERR_NONE || checkIndex(cf, second) != ERR_NONE)
+      return false;
+    if (p[0] == CONSTANT_NameAndType) {
+      e->name_index = first;
+      e->descriptor_index = second;
+    } else {
+      e->class_index = first;
+      e->name_and_type_index = second;
+    }
+    c->pos += 5;
+    break;
+  }
+  default: return false;
+  }
+  e->tag = p[0];
+  *rc = ERR_NONE;
+  return true;
+}
+
 static int readPoolEntries(Listing *lc, Cursor *c, ClassFile *cf, size_t slots,
                            uint32_t *at) {
   uint16_t count = cf->constant_pool_count;
   for (uint32_t &i = *at; i < count; i++) {
     ConstantPoolEntry *e = &cf->constant_pool[i];
     *e = ConstantPoolEntry{};
+    if (int rc; !lc->plain_reads && readPoolEntryFast(c, cf, e, &rc)) {
+      if (rc != ERR_NONE)
+        return rc;
+      continue;
+    }
     if (int rc = step(lc, get_unsigned_byte(c, &e->tag)); rc != ERR_NONE)
       return rc;
     int rc = ERR_NONE;
@@ -470,6 +532,14 @@ static int readLineNumbers(Listing *lc, Cursor *c, ClassFile *cf,
       cf, fitting(c, a->line_number_table_length, 4));
   if (a->line_number_table == nullptr)
     return ERR_NO_MEMORY;
+  // The fast path: a table the bytes left hold whole, read with one check.
+  if (!lc->plain_reads && remaining(c) / 4 >= a->line_number_table_length) {
+    for (uint16_t i = 0; i < a->line_number_table_length; i++, c->pos += 4) {
+      a->line_number_table[i].start_pc = be16(c->pos);
+      a->line_number_table[i].line_number = be16(c->pos + 2);
+    }
+    return step(lc, ERR_NONE);
+  }
   for (uint16_t i = 0; i < a->line_number_table_length; i++) {
     LineNumberEntry *e = &a->line_number_table[i];
     if (int rc = step(lc, get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
@@ -491,7 +561,27 @@ static int readLocalVariables(Listing *lc, Cursor *c, ClassFile *cf,
       cf, fitting(c, a->local_variable_table_length, 10));
   if (a->local_variable_table == nullptr)
     return ERR_NO_MEMORY;
-  for (uint16_t i = 0; i < a->local_variable_table_length; i++) {
+  uint16_t i = 0;
+  // The fast path: while the bytes left hold the table whole, its rows are
+  // read with one check; from a row with an index outside the pool on, the
+  // checked reads below take over (and fail on it).
+  if (!lc->plain_reads && remaining(c) / 10 >= a->local_variable_table_length) {
+    for (; i < a->local_variable_table_length; i++, c->pos += 10) {
+      uint16_t name = be16(c->pos + 4), descriptor = be16(c->pos + 6);
+      if (checkIndex(cf, name) != ERR_NONE ||
+          checkIndex(cf, descriptor) != ERR_NONE)
+        break;
+      LocalVariableEntry *e = &a->local_variable_table[i];
+      e->start_pc = be16(c->pos);
+      e->length = be16(c->pos + 2);
+      e->name_index = name;
+      e->descriptor_index = descriptor;
+      e->index = be16(c->pos + 8);
+    }
+    if (i == a->local_variable_table_length)
+      return step(lc, ERR_NONE);
+  }
+  for (; i < a->local_variable_table_length; i++) {
     LocalVariableEntry *e = &a->local_variable_table[i];
     if (int rc = step(lc, get_unsigned_word(c, &e->start_pc)); rc != ERR_NONE)
       return rc;

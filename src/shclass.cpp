@@ -76,18 +76,114 @@ static void showControlByte(Listing *lc, unsigned char c) {
   }
 }
 
-void _showUtf8(Listing *lc, const char *text, uint16_t count,
-               uint16_t sourceForm) {
+// The fast path of the text writer: blocks of TEXT_BLOCK bytes, each
+// checked in one pass of compares that the compiler turns into a few
+// vector instructions. A block holds no byte to escape and no NUL; in the
+// display form its '/' are written as '.' in the same step. (The loops
+// over a block are kept from being unrolled: unrolled first, g++ -O3 no
+// longer vectorises them.)
+constexpr unsigned TEXT_BLOCK = 16;
+
+// ('/' is plain in both forms here: the copy writes the display form's.)
+static inline bool plainBlock(const unsigned char *p) {
+  unsigned char bad = 0;
+#pragma GCC unroll 1
+  for (unsigned i = 0; i < TEXT_BLOCK; i++) {
+    unsigned char c = p[i];
+    // Each test as a byte mask, so that the loop stays one of byte lanes.
+    bad |= static_cast<unsigned char>(
+        -(static_cast<unsigned char>(c - 0x20) >= 0x5F));
+    bad |= static_cast<unsigned char>(-(c == '"'));
+    bad |= static_cast<unsigned char>(-(c == '\''));
+    bad |= static_cast<unsigned char>(-(c == '\\'));
+  }
+  return bad == 0;
+}
+
+// The block at block as the listing shows it, at to.
+template <bool Display>
+static inline void copyBlock(char *to, const unsigned char *block) {
+  if (Display) {
+    char shown[TEXT_BLOCK];
+#pragma GCC unroll 1
+    for (unsigned i = 0; i < TEXT_BLOCK; i++)
+      shown[i] = static_cast<char>(block[i] == '/' ? '.' : block[i]);
+    memcpy(to, shown, TEXT_BLOCK);
+  } else {
+    memcpy(to, block, TEXT_BLOCK);
+  }
+}
+
+// Copies the whole plain blocks at the start of the left bytes at p into
+// the buffer while it has room for them; returns the bytes taken. After a
+// block, a shorter plain rest goes too, as the last TEXT_BLOCK bytes of the
+// text written over the end of what the blocks wrote.
+template <bool Display>
+static unsigned copyPlainBlocks(Output *o, const unsigned char *p,
+                                unsigned left) {
+  unsigned done = 0;
+  while (left - done >= TEXT_BLOCK &&
+         static_cast<size_t>(o->room_end - o->next) >= TEXT_BLOCK) {
+    const unsigned char *block = p + done;
+    if (!plainBlock(block))
+      break;
+    copyBlock<Display>(o->next, block);
+    o->next += TEXT_BLOCK;
+    done += TEXT_BLOCK;
+  }
+  unsigned rest = left - done;
+  if (done != 0 && rest != 0 && rest < TEXT_BLOCK &&
+      static_cast<size_t>(o->room_end - o->next) >= rest &&
+      plainBlock(p + left - TEXT_BLOCK)) {
+    copyBlock<Display>(o->next + rest - TEXT_BLOCK, p + left - TEXT_BLOCK);
+    o->next += rest;
+    done = left;
+  }
+  return done;
+}
+
+// The length of the modified-UTF-8 form at p (a byte of 0x80 or above):
+// 2 or 3 for a whole form of the shortest encoding (or C0 80, the format's
+// U+0000), 1 for a byte that is part of none. A continuation byte is never
+// the NUL that ends the text, so the test stops there.
+static unsigned modifiedUtf8Size(const unsigned char *p) {
+  auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  unsigned char c = p[0];
+  if (c >= 0xC0 && c <= 0xDF && continuation(p[1]))
+    return c >= 0xC2 || (c == 0xC0 && p[1] == 0x80) ? 2 : 1;
+  if (c >= 0xE0 && c <= 0xEF && continuation(p[1]) && continuation(p[2]))
+    return c != 0xE0 || p[1] >= 0xA0 ? 3 : 1;
+  return 1;
+}
+
+// A byte that is part of no modified-UTF-8 form: \xHH in every listing. The
+// Jasmin listing notes that the assembler cannot write such a byte back.
+static void showStrayByte(Listing *lc, unsigned char c) {
+  if ((lc->options & OPT_FORMAT) == FORMAT_JASMIN)
+    lc->jasmin_stray_bytes = true;
+  out_str(&lc->out, "\\x");
+  out_hex2(&lc->out, c);
+}
+
+// The text rendering of _showUtf8, showStoredUtf8 and showUtf8Bytes: a NUL
+// ends the text, or with counted (the count is the stored length) is a byte
+// of it. With Blocks, all count bytes are stored at text, and plain runs go
+// out in blocks read ahead of the byte being written.
+template <bool Blocks>
+static void renderUtf8(Listing *lc, const char *text, unsigned count,
+                       uint16_t sourceForm, bool counted) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   unsigned left = count;
   if (sourceForm) {
-    for (int i = 0; packages[i][0] != '\0'; i++) {
-      // Every prefix starts with "java/": text that does not can match no
-      // later entry either.
-      // (Byte by byte, so a shorter text stops at its NUL.)
-      if (p[0] != 'j' || p[1] != 'a' || p[2] != 'v' || p[3] != 'a' ||
-          p[4] != '/')
-        break;
+    // Every prefix starts with "java/": text that does not can match no
+    // later entry either.
+    // (Byte by byte, so a shorter text stops at its NUL.)
+    auto java = [](const unsigned char *t) {
+      return t[0] == 'j' && t[1] == 'a' && t[2] == 'v' && t[3] == 'a' &&
+             t[4] == '/';
+    };
+    bool in_java = java(p);
+    for (int i = 0; in_java && packages[i][0] != '\0'; i++) {
       // The first byte after "java/" tells most entries apart cheaply.
       if (p[5] != static_cast<unsigned char>(packages[i][5]))
         continue;
@@ -97,15 +193,30 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
           strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
         p += n;
         left -= static_cast<unsigned>(n);
+        in_java = java(p);
       }
     }
   }
   const bool *plain =
       sourceForm ? plain_bytes.data() : plain_bytes_with_slash.data();
   while (left > 0) {
+    if (Blocks && left >= TEXT_BLOCK) {
+      unsigned done = sourceForm ? copyPlainBlocks<true>(&lc->out, p, left)
+                                 : copyPlainBlocks<false>(&lc->out, p, left);
+      p += done;
+      left -= done;
+      if (left == 0)
+        return;
+    }
     unsigned char c = *p;
-    if (c == '\0') // never past the stored text
-      return;
+    if (c == '\0') { // never past the stored text
+      if (!counted)
+        return;
+      showStrayByte(lc, 0);
+      p++;
+      left--;
+      continue;
+    }
     if (plain[c]) {
       // A run of bytes that need no escape goes out in one write.
       const unsigned char *run = p;
@@ -135,15 +246,7 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
       }
       continue;
     }
-    // A 2- or 3-byte form whose continuation bytes the text's end cuts off
-    // writes nothing, like a stray byte.
-    int size = (c >= 0xC0 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : 1;
-    for (int k = 1; k < size; k++)
-      if (p[k] == '\0') {
-        size = 1;
-        c = 0x80;
-        break;
-      }
+    unsigned size = modifiedUtf8Size(p);
     if (size == 2) {
       unsigned v = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
       // The assembler reads \u00E9 as a character wherever it stands, but
@@ -160,19 +263,35 @@ void _showUtf8(Listing *lc, const char *text, uint16_t count,
       unsigned v = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
       out_str(&lc->out, "\\u");
       out_hex4(&lc->out, v);
+    } else {
+      showStrayByte(lc, c);
     }
     // Continuation bytes count against the byte count like any other.
     p += size;
-    left = static_cast<unsigned>(size) >= left
-               ? 0
-               : left - static_cast<unsigned>(size);
+    left = size >= left ? 0 : left - size;
   }
+}
+
+void _showUtf8(Listing *lc, const char *text, uint16_t count,
+               uint16_t sourceForm) {
+  renderUtf8<false>(lc, text, count, sourceForm, false);
+}
+
+void showStoredUtf8(Listing *lc, const char *text, uint16_t count,
+                    uint16_t sourceForm) {
+  renderUtf8<true>(lc, text, count, sourceForm, false);
+}
+
+void showUtf8Bytes(Listing *lc, const uint8_t *bytes, uint16_t length,
+                   uint16_t sourceForm) {
+  renderUtf8<true>(lc, reinterpret_cast<const char *>(bytes), length,
+                   sourceForm, true);
 }
 
 void showUtf8(Listing *lc, const char *text, uint16_t sourceForm) {
   size_t n = strlen(text);
-  _showUtf8(lc, text, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n),
-            sourceForm);
+  showStoredUtf8(lc, text, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n),
+                 sourceForm);
 }
 
 const char *showFieldType(Listing *lc, const char *pos) {
@@ -189,7 +308,8 @@ const char *showFieldType(Listing *lc, const char *pos) {
     // An unterminated class type writes what is there, up to the text's end.
     const char *end = strchrnul(pos + 1, ';');
     size_t n = static_cast<size_t>(end - (pos + 1));
-    _showUtf8(lc, pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n), 1);
+    showStoredUtf8(lc, pos + 1, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n),
+                   1);
     return end; // the ';', or the NUL of an unterminated type
   }
   default: break;
@@ -207,8 +327,7 @@ static void renderDescriptorNoArgs(Listing *lc, ClassFile *cf, uint16_t index) {
     return;
   const char *p = text;
   if (*p == '(') {
-    while (*p != ')' && *p != '\0')
-      p++;
+    p = strchrnul(p, ')');
     if (*p == ')')
       p++;
   }
@@ -370,13 +489,17 @@ void showFields(Listing *lc, ClassFile *cf) {
     }
     out_char(&lc->out, ';');
     if (lc->options & OPT_EXTENDED) {
-      // Under -x every field line is ended, its attributes below it.
+      // Under -x every field line is ended, its own lines and attributes
+      // below it.
       out_char(&lc->out, '\n');
+      showMemberLines(lc, cf, f, false, "        ");
       showExtendedAttributes(lc, cf, f->attributes, f->attributes_count,
                              PLACE_FIELD, "        ");
     }
   }
-  if (!(lc->options & OPT_EXTENDED) || cf->fields_count == 0)
+  // (Under -x every field line has its end already; with no fields the
+  // signatures follow the brace's line.)
+  if (!(lc->options & OPT_EXTENDED) && cf->fields_count != 0)
     out_char(&lc->out, '\n');
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     out_str(&lc->out, "\n    ");
@@ -403,9 +526,11 @@ void showMethods(Listing *lc, ClassFile *cf) {
       showAttributeExceptions(lc, cf, exceptions);
       out_char(&lc->out, '\n');
     }
-    if (lc->options & OPT_EXTENDED)
+    if (lc->options & OPT_EXTENDED) {
+      showMemberLines(lc, cf, m, true, "  ");
       showExtendedAttributes(lc, cf, m->attributes, m->attributes_count,
                              PLACE_METHOD, "");
+    }
     AttributeInfo *code =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_CODE);
     if (code != nullptr) {
@@ -476,20 +601,28 @@ void showClassFile_default(Listing *lc, ClassFile *cf) {
     out_char(&lc->out, '\n');
   }
   uint16_t flags = cf->access_flags;
-  showClassModifiers(lc, flags);
-  out_str(&lc->out, (flags & 0x0200) ? "interface " : "class ");
-  showConstant(lc, cf, cf->this_class);
-  out_str(&lc->out, " extends ");
-  if (cf->super_class != 0)
-    showConstant(lc, cf, cf->super_class);
-  else
-    out_str(&lc->out, "java.lang.Object");
+  const bool extended = (lc->options & OPT_EXTENDED) != 0;
+  // Under -x a module declaration is headed as the module, and a super
+  // class of 0 names none.
+  if (!extended || !showModuleHeading(lc, cf)) {
+    showClassModifiers(lc, flags);
+    out_str(&lc->out, (flags & 0x0200) ? "interface " : "class ");
+    showConstant(lc, cf, cf->this_class);
+    if (cf->super_class != 0) {
+      out_str(&lc->out, " extends ");
+      showConstant(lc, cf, cf->super_class);
+    } else if (!extended) {
+      out_str(&lc->out, " extends java.lang.Object");
+    }
+  }
   if (cf->interfaces_count != 0) {
     out_str(&lc->out, "\n    implements ");
     showInterfaces(lc, cf);
   }
-  if (lc->options & OPT_EXTENDED) {
-    out_str(&lc->out, (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n" : "\n");
+  if (extended) {
+    out_char(&lc->out, '\n');
+    showClassLines(lc, cf);
+    out_str(&lc->out, (flags & 0x0020) ? ">> ACC_SUPER bit set <<\n" : "");
     showExtendedAttributes(lc, cf, cf->attributes, cf->attributes_count,
                            PLACE_CLASS, "");
     out_char(&lc->out, '{');
@@ -497,7 +630,9 @@ void showClassFile_default(Listing *lc, ClassFile *cf) {
     out_str(&lc->out,
             (flags & 0x0020) ? "\n>> ACC_SUPER bit set <<\n{" : "\n{");
   }
-  if (cf->fields_count != 0) {
+  // The summary: the field lines (if any), an empty line, the method
+  // signatures.
+  if (cf->fields_count != 0 || cf->methods_count != 0) {
     out_char(&lc->out, '\n');
     showFields(lc, cf);
     out_char(&lc->out, '\n');

@@ -43,25 +43,34 @@ void rememberRendered(Listing *lc, ClassFile *cf, RenderForm form,
   }
   size_t n = static_cast<size_t>(lc->out.next - start);
   static const char empty[1] = "";
-  char *text = n == 0 ? nullptr : static_cast<char *>(arenaAlloc(cf, n));
-  if (n != 0 && text == nullptr)
-    return;
-  if (n != 0)
+  const char *kept = empty;
+  if (n != 0) {
+    // The texts are carved one after another from pieces of the arena: one
+    // allocation for many texts.
+    if (cf->render_left < n) {
+      size_t size = n > RENDER_ROOM ? n : RENDER_ROOM;
+      char *room = static_cast<char *>(arenaAlloc(cf, size));
+      if (room == nullptr)
+        return;
+      cf->render_room = room;
+      cf->render_left = size;
+    }
+    char *text = cf->render_room;
+    cf->render_room += n;
+    cf->render_left -= n;
     memcpy(text, start, n);
-  chunk[index & (RENDER_CHUNK - 1)] = {n != 0 ? text : empty,
-                                       static_cast<uint32_t>(n)};
+    kept = text;
+  }
+  chunk[index & (RENDER_CHUNK - 1)] = {kept, static_cast<uint32_t>(n)};
 }
 
 void showConstantUtf8(Listing *lc, ClassFile *cf, uint16_t index,
                       uint16_t sourceForm) {
   showRendered(
       lc, cf, sourceForm ? RENDER_UTF8_DISPLAY : RENDER_UTF8, index, [&] {
-        // The stored length bounds the text like its NUL does: the text stops
-        // at its first NUL either way.
         const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
         if (e != nullptr && e->bytes != nullptr)
-          _showUtf8(lc, reinterpret_cast<const char *>(e->bytes), e->length,
-                    sourceForm);
+          showUtf8Bytes(lc, e->bytes, e->length, sourceForm);
       });
 }
 
@@ -235,7 +244,8 @@ void showConstantInvokeDynamic(Listing *lc, ClassFile *cf, uint16_t index) {
   showDynamic(lc, cf, index, CONSTANT_InvokeDynamic);
 }
 
-// Module and package names in the display form of class names.
+// Module names in the display form of class names; package names whole,
+// as stored (java/lang/annotation): no prefix of them is dropped.
 void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Module))
     showConstantUtf8(lc, cf, e->name_index, 1);
@@ -243,7 +253,7 @@ void showConstantModule(Listing *lc, ClassFile *cf, uint16_t index) {
 
 void showConstantPackage(Listing *lc, ClassFile *cf, uint16_t index) {
   if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Package))
-    showConstantUtf8(lc, cf, e->name_index, 1);
+    showConstantUtf8(lc, cf, e->name_index, 0);
 }
 
 void showConstant(Listing *lc, ClassFile *cf, uint16_t index) {

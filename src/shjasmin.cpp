@@ -524,6 +524,7 @@ int showMethods_jasmin(Listing *lc, ClassFile *cf) {
 
 int showClassFile_jasmin(Listing *lc, ClassFile *cf) {
   lc->jasmin_unassemblable = 0;
+  lc->jasmin_stray_bytes = false;
   print_info_jasmin(lc, stdout);
   out_str(&lc->out, "\n;Classfile version:\n;    Major: ");
   out_d(&lc->out, cf->major_version);
@@ -577,5 +578,9 @@ int showClassFile_jasmin(Listing *lc, ClassFile *cf) {
   // with interfaces and neither fields nor methods).
   if (!out_at_line_start(&lc->out))
     out_char(&lc->out, '\n');
+  if (lc->jasmin_stray_bytes)
+    out_str(&lc->out,
+            "; Text above holds bytes that are part of no modified-UTF-8 "
+            "form,\n; written \\xHH: the assembler cannot write them back.\n");
   return ERR_NONE;
 }

@@ -57,6 +57,9 @@ constexpr CarriedKind carried_kinds[ATTR_KIND_COUNT] = {
     {ATTR_MODULE, 0},
     {ATTR_MODULE_PACKAGES, 0},
     {ATTR_MODULE_MAIN_CLASS, 0},
+    {ATTR_MODULE_HASHES, 0},
+    {ATTR_MODULE_TARGET, 0},
+    {ATTR_MODULE_RESOLUTION, 0},
 };
 
 constexpr bool carriedInOrder() {

@@ -2,6 +2,7 @@
 // attribute decoded where it stands. Every renderer writes whole lines,
 // each started with the caller's prefix and ended with '\n'.
 #include "shxattr.h"
+#include "accflags.h"
 #include "attributes.h"
 #include "listing.h"
 #include "output.h"
@@ -145,11 +146,9 @@ constexpr FlagTable flag_tables[] = {
 static_assert(sizeof(flag_tables) / sizeof(flag_tables[0]) == FLAGS_EXPORTS + 1,
               "a word table per FlagWords value");
 
-// "0xFFFF" and the words.
-void flags(Listing *lc, uint16_t v, FlagWords which) {
-  out_str(&lc->out, "0x");
-  out_hex4(&lc->out, v);
-  showFlagWords(lc, v, which);
+// "0xFFFF" and the names of the flags of that place.
+void flags(Listing *lc, uint16_t v, FlagPlace place) {
+  showAccFlags(lc, v, place);
 }
 
 // ---------------------------------------------------------------------------
@@ -198,6 +197,9 @@ bool pushOpen(Listing *lc, size_t depth, uint8_t tag, uint16_t left) {
 // One node's own text: the value, or the opening of a container.
 void nodeText(Listing *lc, ClassFile *cf, const ElementValue *v) {
   if (v->name_index != 0) {
+    out_char(&lc->out, '#');
+    out_u(&lc->out, v->name_index);
+    out_char(&lc->out, ' ');
     showConstantUtf8(lc, cf, v->name_index, 0);
     out_char(&lc->out, '=');
   }
@@ -504,7 +506,7 @@ void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix) {
       // pool is the one place that shows every one of them.
       out_bytes(&lc->out, "<\"", 2);
       if (e->bytes != nullptr)
-        _showUtf8(lc, reinterpret_cast<const char *>(e->bytes), e->length, 0);
+        showUtf8Bytes(lc, e->bytes, e->length, 0);
       out_bytes(&lc->out, "\">\n", 3);
       continue;
     }
@@ -710,7 +712,7 @@ static void showXInnerClasses(Listing *lc, ClassFile *cf,
     indexColumn(lc, e->outer_class_info_index, 8);
     indexColumn(lc, e->inner_name_index, 8);
     out_str(&lc->out, "  ");
-    flags(lc, e->inner_class_access_flags, FLAGS_INNER_CLASS);
+    flags(lc, e->inner_class_access_flags, FLAGS_OF_INNER_CLASS);
     out_char(&lc->out, ' ');
     opText(lc, cf, e->inner_class_info_index);
     if (e->outer_class_info_index != 0) {
@@ -851,7 +853,7 @@ static void showXMethodParameters(Listing *lc, ClassFile *cf,
     out_str(&lc->out, prefix);
     indexColumn(lc, p->name_index, 9);
     out_str(&lc->out, "  ");
-    flags(lc, p->access_flags, FLAGS_PARAMETER);
+    flags(lc, p->access_flags, FLAGS_OF_PARAMETER);
     if (p->name_index != 0) {
       out_char(&lc->out, ' ');
       opText(lc, cf, p->name_index);
@@ -877,7 +879,7 @@ static void packageRows(Listing *lc, ClassFile *cf, const char *word,
     out_str(&lc->out, word);
     ref(lc, cf, rows[i].index);
     out_char(&lc->out, ' ');
-    flags(lc, rows[i].flags, FLAGS_EXPORTS);
+    flags(lc, rows[i].flags, FLAGS_OF_EXPORTS);
     targets(lc, cf, " to ", rows[i].to, rows[i].to_count);
     out_char(&lc->out, '\n');
   }
@@ -890,7 +892,7 @@ static void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
   out_char(&lc->out, ' ');
   ref(lc, cf, m->module_name_index);
   out_char(&lc->out, ' ');
-  flags(lc, m->module_flags, FLAGS_MODULE);
+  flags(lc, m->module_flags, FLAGS_OF_MODULE);
   out_str(&lc->out, " version ");
   ref(lc, cf, m->module_version_index);
   out_char(&lc->out, '\n');
@@ -900,7 +902,7 @@ static void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
     out_str(&lc->out, "  requires ");
     ref(lc, cf, r->requires_index);
     out_char(&lc->out, ' ');
-    flags(lc, r->requires_flags, FLAGS_REQUIRES);
+    flags(lc, r->requires_flags, FLAGS_OF_REQUIRES);
     out_str(&lc->out, " version ");
     ref(lc, cf, r->requires_version_index);
     out_char(&lc->out, '\n');
@@ -920,6 +922,36 @@ static void showXModule(Listing *lc, ClassFile *cf, const AttributeInfo *a,
     targets(lc, cf, " with ", m->provides[i].with, m->provides[i].with_count);
     out_char(&lc->out, '\n');
   }
+}
+
+static void showXModuleHashes(Listing *lc, ClassFile *cf,
+                              const AttributeInfo *a, const char *prefix) {
+  const ExtendedAttribute *x = a->x;
+  heading(lc, cf, a, prefix);
+  out_str(&lc->out, " algorithm ");
+  ref(lc, cf, x->index);
+  out_char(&lc->out, ',');
+  countWord(lc, x->count, "module", "modules");
+  out_char(&lc->out, '\n');
+  for (uint16_t i = 0; i < x->count; i++) {
+    const ModuleHash *h = &x->hashes[i];
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "  ");
+    ref(lc, cf, h->module_name_index);
+    countWord(lc, h->hash_length, "byte", "bytes");
+    out_char(&lc->out, ' ');
+    for (uint16_t k = 0; k < h->hash_length; k++)
+      out_hex2(&lc->out, h->hash[k]);
+    out_char(&lc->out, '\n');
+  }
+}
+
+static void showXModuleResolution(Listing *lc, ClassFile *cf,
+                                  const AttributeInfo *a, const char *prefix) {
+  heading(lc, cf, a, prefix);
+  out_char(&lc->out, ' ');
+  showAccFlags(lc, a->x->index, FLAGS_OF_RESOLUTION);
+  out_char(&lc->out, '\n');
 }
 
 static void showXUnknown(Listing *lc, ClassFile *cf, const AttributeInfo *a,
@@ -975,6 +1007,9 @@ constexpr RendererRow xattr_renderers[ATTR_KIND_COUNT] = {
     {ATTR_MODULE, showXModule},
     {ATTR_MODULE_PACKAGES, showXIndexList},
     {ATTR_MODULE_MAIN_CLASS, showXIndex},
+    {ATTR_MODULE_HASHES, showXModuleHashes},
+    {ATTR_MODULE_TARGET, showXIndex},
+    {ATTR_MODULE_RESOLUTION, showXModuleResolution},
 };
 
 static constexpr bool renderersInOrder() {
@@ -1059,4 +1094,105 @@ void showExtendedAttributes(Listing *lc, ClassFile *cf,
   for (uint16_t i = 0; i < count; i++)
     if (list[i] != nullptr && !isClassicShown(shown, list[i], place))
       showExtendedAttribute(lc, cf, list[i], prefix);
+}
+
+// ---------------------------------------------------------------------------
+// The class and its members.
+
+bool showModuleHeading(Listing *lc, ClassFile *cf) {
+  if (!(cf->access_flags & 0x8000))
+    return false;
+  const AttributeInfo *a =
+      findAttributeKind(cf->attributes, cf->attributes_count, ATTR_MODULE);
+  if (a == nullptr || a->x == nullptr || a->x->malformed != nullptr)
+    return false;
+  const ModuleBody *m = &a->x->module;
+  const ConstantPoolEntry *name =
+      cp_entry(cf, m->module_name_index, CONSTANT_Module);
+  if (name == nullptr)
+    return false;
+  out_str(&lc->out, "module ");
+  showConstantUtf8(lc, cf, name->name_index, 0);
+  if (m->module_version_index != 0) {
+    out_char(&lc->out, '@');
+    showConstantUtf8(lc, cf, m->module_version_index, 0);
+  }
+  return true;
+}
+
+// "#N name" of a Class constant, the name as stored; "#N" alone when the
+// index names no Class.
+static void classIndex(Listing *lc, ClassFile *cf, uint16_t index) {
+  out_char(&lc->out, '#');
+  out_u(&lc->out, index);
+  if (const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Class)) {
+    out_char(&lc->out, ' ');
+    showConstantUtf8(lc, cf, e->name_index, 0);
+  }
+}
+
+void showClassLines(Listing *lc, ClassFile *cf) {
+  out_str(&lc->out, "  flags: ");
+  showAccFlags(lc, cf->access_flags, FLAGS_OF_CLASS);
+  out_str(&lc->out, "\n  this_class: ");
+  classIndex(lc, cf, cf->this_class);
+  out_str(&lc->out, "\n  super_class: ");
+  if (cf->super_class == 0)
+    out_str(&lc->out, "none");
+  else
+    classIndex(lc, cf, cf->super_class);
+  out_str(&lc->out, "\n  interfaces: ");
+  out_u(&lc->out, cf->interfaces_count);
+  out_str(&lc->out, ", fields: ");
+  out_u(&lc->out, cf->fields_count);
+  out_str(&lc->out, ", methods: ");
+  out_u(&lc->out, cf->methods_count);
+  out_str(&lc->out, ", attributes: ");
+  out_u(&lc->out, cf->attributes_count);
+  out_char(&lc->out, '\n');
+}
+
+// The parameters of a method descriptor, counted as javap counts them
+// (one each, long and double too); the scan stops at the end of the text
+// or of the list.
+static unsigned parameterCount(const char *d) {
+  if (d == nullptr || *d != '(')
+    return 0;
+  unsigned count = 0;
+  const char *p = d + 1;
+  while (*p != ')' && *p != '\0') {
+    while (*p == '[')
+      p++;
+    if (*p == '\0')
+      break;
+    count++;
+    if (*p == 'L') {
+      while (*p != ';' && *p != '\0')
+        p++;
+      if (*p == '\0')
+        break;
+    }
+    p++;
+  }
+  return count;
+}
+
+void showMemberLines(Listing *lc, ClassFile *cf, const FieldInfo *member,
+                     bool method, const char *prefix) {
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "descriptor: ");
+  showConstantUtf8(lc, cf, member->descriptor_index, 0);
+  out_char(&lc->out, '\n');
+  out_str(&lc->out, prefix);
+  out_str(&lc->out, "flags: ");
+  showAccFlags(lc, member->access_flags,
+               method ? FLAGS_OF_METHOD : FLAGS_OF_FIELD);
+  out_char(&lc->out, '\n');
+  if (method) {
+    out_str(&lc->out, prefix);
+    out_str(&lc->out, "args_size: ");
+    out_u(&lc->out, parameterCount(cp_utf8(cf, member->descriptor_index)) +
+                        ((member->access_flags & 0x0008) ? 0u : 1u));
+    out_char(&lc->out, '\n');
+  }
 }

@@ -22,6 +22,20 @@ void showExtendedAttributes(Listing *lc, ClassFile *cf,
 // True when showExtendedAttributes would write anything for the list.
 bool hasExtendedAttributes(ClassFile *cf, AttributeInfo *const *list,
                            uint16_t count, AttributePlace place);
+// The heading of a module declaration ("module org.demo@1.2", or without
+// "@..." when it has no version): false, writing nothing, when the class
+// is none (no ACC_MODULE, or no Module attribute that decodes).
+bool showModuleHeading(Listing *lc, ClassFile *cf);
+// The lines below the class line: its flags, this and super class with
+// their indices (a super class of 0 as none), and the counts of its
+// interfaces, fields, methods and attributes.
+void showClassLines(Listing *lc, ClassFile *cf);
+// The lines below a member's own line: its descriptor as stored, its
+// flags, and for a method args_size: its parameters, and the receiver of
+// an instance method.
+void showMemberLines(Listing *lc, ClassFile *cf, const FieldInfo *member,
+                     bool method, const char *prefix);
+
 // The words of the access flags of InnerClasses, MethodParameters and
 // Module rows, each after a blank. which: the flag table's kind.
 enum FlagWords : uint8_t {

@@ -151,6 +151,12 @@ static bool *loopFailed();
 static void reportNamed(const char *text, const std::string &name) {
   reportNamed(run.diags, loopFailed(), text, name);
 }
+// A file that cannot be opened: its name, then the system's reason.
+static void reportOpenFailure(const std::string &name, int error) {
+  diag(run.diags, "Vorpex: Error: %s \"%s\" (%s)\n", err_string[ERR_OPEN],
+       shownText(name, false).c_str(), strerror(error));
+  *loopFailed() = true;
+}
 
 // The name of the class in cf (raw), empty when there is none.
 static std::string_view className(const ClassFile *cf) {
@@ -312,12 +318,7 @@ static void listBytes(Listing *lc, const Job &job, const uint8_t *data,
   ClassFile *cf = nullptr;
   int rc = readClassData(lc, data, size, &cf);
   if (rc != ERR_NONE) {
-    if (named) {
-      reportNamed(&lc->out, &r->failed, err_string[rc], label);
-    } else {
-      diag(&lc->out, "Vorpex: Error: %s\n", err_string[rc]);
-      r->failed = true;
-    }
+    reportNamed(&lc->out, &r->failed, err_string[rc], label);
     return;
   }
   listClass(lc, cf, label, label, named, r, direct, job.prefix);
@@ -552,15 +553,14 @@ static void listClassFile(std::string buf, bool append = true,
     buf += ".class";
   int fd = open(buf.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reportNamed(err_string[ERR_OPEN], buf);
+    reportOpenFailure(buf, errno);
     return;
   }
   const uint8_t *data;
   size_t size;
   int rc = readFile(run.lc, fd, &data, &size);
   if (rc != ERR_NONE) {
-    diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
-    *loopFailed() = true;
+    reportNamed(err_string[rc], buf);
 #ifdef VORPEX_HAVE_ZLIB
   } else if (!classMagic(data, size) &&
              archiveEndRecordFound(archiveSourceFromMemory(data, size))) {
@@ -789,7 +789,7 @@ static void listArchiveFile(const std::string &path, bool whole,
                             const std::string &prefix) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reportNamed(err_string[ERR_OPEN], path);
+    reportOpenFailure(path, errno);
     return;
   }
   auto hold = std::make_shared<ArchiveHold>();
@@ -872,11 +872,11 @@ static ArgumentKind argumentKind(const std::string &arg) {
 static void listFolder(const std::string &root) {
   WalkResult w;
   if (int error = walkFolder(root, &w); error != 0) {
-    reportNamed(err_string[ERR_OPEN], root);
+    reportOpenFailure(root, error);
     return;
   }
   for (const auto &fault : w.faults)
-    reportNamed(err_string[ERR_OPEN], fault.first);
+    reportOpenFailure(fault.first, fault.second);
   std::string top = root;
   while (top.size() > 1 && top.back() == '/')
     top.pop_back();
@@ -936,7 +936,7 @@ static void listStdin() {
       return;
     }
   }
-  diag(run.diags, "Vorpex: Error: %s\n", err_string[rc]);
+  diag(run.diags, "Vorpex: Error: %s \"stdin\"\n", err_string[rc]);
   run.failed = true;
 }
 
@@ -1008,6 +1008,13 @@ static unsigned parseRelease(const char *text) {
   return n <= 65535 ? n : 0;
 }
 
+// An option value the option does not take: one line saying what it
+// takes, before the usage text.
+static void reportBadValue(char letter, const char *takes, const char *value) {
+  fprintf(stderr, "vorpex: -%c takes %s, not \"%s\"\n", letter, takes,
+          shownText(value, false).c_str());
+}
+
 static int runVorpex(Listing *lc, int argc, char **argv) {
   int bad_options = 0;
   std::vector<const char *> logs; // the -e arguments, in order
@@ -1043,15 +1050,22 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
     case 'h': print_help(lc, stderr); return EXIT_LISTED;
     case 'j':
       workers = parseWorkers(optarg);
-      if (workers == 0)
+      if (workers == 0) {
+        reportBadValue('j', "a number from 1 to 64", optarg);
         bad_options++;
+      }
       break;
     case 'r': list_nested = true; break;
     case LONG_DIFF: diff = true; break;
     case LONG_RELEASE:
       release_view = parseRelease(optarg);
-      if (release_view == 0)
+      if (release_view == 0) {
+        fprintf(stderr,
+                "vorpex: --release takes a number from 1 to 65535, "
+                "not \"%s\"\n",
+                shownText(optarg, false).c_str());
         bad_options++;
+      }
       break;
     case LONG_HELP: print_help(lc, stdout); return finishInfo(lc);
     case LONG_VERSION: print_version(lc); return finishInfo(lc);
@@ -1062,8 +1076,10 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
         options &= ~OPT_LVT;
       else if (strcmp(optarg, "lnt") == 0)
         options &= ~OPT_LNT;
-      else
+      else {
+        reportBadValue('n', "lvt or lnt", optarg);
         bad_options++;
+      }
       break;
     case 'o':
       if (strcmp(optarg, "jasmin") == 0)
@@ -1072,8 +1088,10 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
         options = (options & ~OPT_FORMAT) | FORMAT_JAVAA;
       else if (strcmp(optarg, "default") == 0)
         options = (options & ~OPT_FORMAT) | FORMAT_DEFAULT;
-      else
+      else {
+        reportBadValue('o', "jasmin, default or javaa", optarg);
         bad_options++;
+      }
       break;
     case 'e': logs.push_back(optarg); break;
     default: bad_options++; break;

@@ -144,6 +144,9 @@ enum AttributeKind : uint8_t {
   ATTR_MODULE,
   ATTR_MODULE_PACKAGES,
   ATTR_MODULE_MAIN_CLASS,
+  ATTR_MODULE_HASHES, // the JDK's own: jmods and the run-time image
+  ATTR_MODULE_TARGET,
+  ATTR_MODULE_RESOLUTION,
   ATTR_KIND_COUNT
 };
 struct ExtendedAttribute; // attributes.h
@@ -215,6 +218,8 @@ struct RenderedText {
 };
 constexpr unsigned RENDER_CHUNK_BITS = 6;
 constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
+constexpr size_t RENDER_ROOM = 4096;
+constexpr unsigned ATTR_NAME_SLOTS = 16;
 
 struct ClassFile {
   bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
@@ -242,6 +247,15 @@ struct ClassFile {
   // texts were rendered under.
   RenderedText **rendered[RENDER_FORMS];
   int rendered_options;
+  // Where the next rendered text is kept: the rest of a piece of the arena
+  // taken RENDER_ROOM bytes at a time.
+  char *render_room;
+  size_t render_left;
+  // The attribute kinds attributeKindOf resolved last: a name index (0
+  // for none) and its kind per slot, the slot being the index modulo
+  // ATTR_NAME_SLOTS. A class names few attributes, each once per member.
+  mutable uint16_t kind_names[ATTR_NAME_SLOTS];
+  mutable AttributeKind kind_of_name[ATTR_NAME_SLOTS];
 };
 
 // ---------------------------------------------------------------------------
@@ -292,10 +306,23 @@ void *arenaAlloc(ClassFile *cf, size_t n);
 ClassFile *newClassFile(Listing *lc, size_t size_hint);
 
 // Checked access to the pool: the entry at index when it exists and carries
-// the wanted tag, otherwise null. Every renderer goes through these.
-const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index, int tag);
+// the wanted tag, otherwise null. Every renderer goes through these (inline:
+// they are called for nearly every piece of a listing).
+inline const ConstantPoolEntry *cp_entry(const ClassFile *cf, uint32_t index,
+                                         int tag) {
+  if (cf == nullptr || index == 0 || index >= cf->constant_pool_count ||
+      cf->constant_pool == nullptr)
+    return nullptr;
+  const ConstantPoolEntry *e = &cf->constant_pool[index];
+  return e->tag == tag ? e : nullptr;
+}
 // The text of the Utf8 entry at index, or null.
-const char *cp_utf8(const ClassFile *cf, uint32_t index);
+inline const char *cp_utf8(const ClassFile *cf, uint32_t index) {
+  const ConstantPoolEntry *e = cp_entry(cf, index, CONSTANT_Utf8);
+  return e != nullptr && e->bytes != nullptr
+             ? reinterpret_cast<const char *>(e->bytes)
+             : nullptr;
+}
 // True when the attribute's name constant is a Utf8 equal to name.
 bool isAttribute(const ClassFile *cf, const AttributeInfo *a, const char *name);
 // The first attribute of the list with that name, or null.
@@ -336,8 +363,20 @@ void showDescriptorArgs(Listing *lc, ClassFile *cf, uint16_t index);
 // character: the letter, or the ';' (or NUL) ending a class type.
 const char *showFieldType(Listing *lc, const char *pos);
 void showUtf8(Listing *lc, const char *text, uint16_t sourceForm);
+// The first count bytes at text, up to a NUL among them, with the
+// listing's escapes, one byte or one run at a time (count may run past the
+// text: it stops at the NUL).
 void _showUtf8(Listing *lc, const char *text, uint16_t count,
                uint16_t sourceForm);
+// The same text when all count bytes are stored at text (a constant's
+// length, a length measured up to a NUL), so that its plain runs can go
+// out in blocks read ahead of the byte being written.
+void showStoredUtf8(Listing *lc, const char *text, uint16_t count,
+                    uint16_t sourceForm);
+// The stored bytes of a Utf8 entry, all length of them: a NUL byte among
+// them (part of no modified-UTF-8 form) is written like any such byte.
+void showUtf8Bytes(Listing *lc, const uint8_t *bytes, uint16_t length,
+                   uint16_t sourceForm);
 
 // shattrib: default listing of attributes.
 void showAttributeSourceFile(Listing *lc, ClassFile *cf, AttributeInfo *a);

@@ -145,7 +145,13 @@ TEST(ArchiveDriver, NamesThatMatchNothingAreMissingFiles) {
   for (const auto &[arg, named] : cases) {
     vt::Run r = d.run({arg, "Hello"});
     EXPECT_EQ(r.status, 2) << arg;
-    EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"" + named + "\"\n");
+    // An archive that does not open gets the system's reason; an entry or
+    // folder that matches nothing is named alone.
+    const std::string reason = named.find("!/") == std::string::npos
+                                   ? " (No such file or directory)"
+                                   : "";
+    EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"" + named + "\"" +
+                         reason + "\n");
     EXPECT_EQ(r.out.rfind(">> Hello.class <<\n", 0), 0u) << arg;
   }
 }
@@ -316,7 +322,11 @@ TEST(ArchiveDriver, ArchiveNamesAsUsersTypeThem) {
            {"app.JAR!/x", "app.JAR"}}) {
     vt::Run r = d.run({arg});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"" + named + "\"\n");
+    const std::string reason = named.find("!/") == std::string::npos
+                                   ? " (No such file or directory)"
+                                   : "";
+    EXPECT_EQ(r.err, "Vorpex: Error: Can't open file \"" + named + "\"" +
+                         reason + "\n");
   }
 }
 

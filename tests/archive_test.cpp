@@ -76,6 +76,13 @@ TEST(Archive, EntriesComeBackExactlyFromMemoryAndFromAFile) {
   } shapes[] = {
       {"plain", {}},
       {"comment", commentShape("a comment PK\5\6 inside")},
+      // A whole end record inside the comment, whose own (empty) comment
+      // fits: the record whose comment reaches the end of the file wins,
+      // as unzip and the JVM choose.
+      {"a fake end record in the comment",
+       commentShape(std::string("lead PK\5\6", 9) + std::string(4, '\0') +
+                    std::string("\1\0\1\0", 4) + std::string(10, '\0') +
+                    " tail")},
       {"jmod", jmodShape()},
       {"zip64 end", zip64Shape()},
       {"stub in front", stubShape()},

@@ -131,10 +131,12 @@ TEST(BuildDiff, StatusAsDiffGivesIt) {
        "Vorpex: Error: File is not a java class file \"bad/p/C.class\"\n"},
       {{"--diff", "a", "none"},
        2,
-       "Vorpex: Error: Can't open file \"none.class\"\n"},
+       "Vorpex: Error: Can't open file \"none.class\" (No such file or "
+       "directory)\n"},
       {{"--diff", "a", "none.jar"},
        2,
-       "Vorpex: Error: Can't open file \"none.jar\"\n"},
+       "Vorpex: Error: Can't open file \"none.jar\" (No such file or "
+       "directory)\n"},
       {{"--diff", "a"}, 1, ""},
       {{"--diff", "a", "b", "c"}, 1, ""},
       {{"-d", "out", "--diff", "a", "b"}, 1, ""},

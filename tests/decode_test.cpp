@@ -494,3 +494,34 @@ TEST(Decode, ListingsOfInvokedynamic) {
 }
 
 } // namespace
+
+namespace {
+
+// The label walker steps over an instruction by step_length alone: for
+// every opcode with a length there, the decoder must give that length and
+// no offset, in either kind of file, and cut off by the code's end, none.
+TEST(Decode, StepLengthsAreTheDecodersLengthsOfInstructionsWithoutOffsets) {
+  int stepped = 0;
+  for (int op = 0; op < 256; op++) {
+    uint32_t step = step_length[op];
+    if (step == 0)
+      continue;
+    stepped++;
+    for (bool later : {false, true}) {
+      std::vector<uint8_t> bytes(8, 0);
+      bytes[0] = static_cast<uint8_t>(op);
+      Decoded d(bytes, 0, later);
+      EXPECT_EQ(d.length, step) << "opcode " << op << " later " << later;
+      EXPECT_TRUE(d.in.kind != KIND_BRANCH2 && d.in.kind != KIND_BRANCH4 &&
+                  d.in.kind != KIND_TABLESWITCH &&
+                  d.in.kind != KIND_LOOKUPSWITCH && !d.in.wide)
+          << "opcode " << op;
+      Decoded cut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + step - 1),
+                  0, later);
+      EXPECT_EQ(cut.length, 0u) << "opcode " << op << " cut off";
+    }
+  }
+  EXPECT_GT(stepped, 150); // every classic opcode but the few that branch
+}
+
+} // namespace

@@ -600,7 +600,8 @@ TEST(HardeningMemory, ClaimedSizesCostNoMoreThanTheBytesThatArrive) {
     cfw::TempFile file(c.file);
     Measured m = runMeasured(file.path());
     EXPECT_EQ(m.status, 2);
-    EXPECT_EQ(m.err, std::string("Vorpex: Error: ") + c.message + "\n");
+    EXPECT_EQ(m.err, std::string("Vorpex: Error: ") + c.message + " \"" +
+                         file.path() + "\"\n");
     std::printf("%-40s peak resident set %ld KiB\n", c.what, m.maxrssKiB);
     if (HARDENING_ASAN)
       continue; // the sanitizer's shadow memory says nothing about the tool's

@@ -97,7 +97,8 @@ TEST(Inputs, AnArchiveIsKnownByItsContent) {
   d.put("junk.class", "junk");
   vt::Run r = d.run({"junk.class"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "Vorpex: Error: File is not a java class file\n");
+  EXPECT_EQ(r.err,
+            "Vorpex: Error: File is not a java class file \"junk.class\"\n");
 }
 
 TEST(Inputs, FoldersListEveryClassAndArchiveInPathOrder) {

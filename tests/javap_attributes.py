@@ -7,10 +7,15 @@ Every class file under the CLASS-DIRs (and, with the options below, of the
 jars of a folder and of a JDK's run-time image) is listed with `vorpex -x`
 and with `javap -v -p`, in batches, several at a time. Both listings are
 parsed into one normal form: the constant-pool rows (index, kind, operand
-indices, the text of Utf8 entries, the values of numbers) and, for every
-attribute where it stands (class, field, method, Code, record component),
-its content: indices, names, flags, frame types with their absolute
-offsets and verification types, annotation values. The two forms are
+indices, the text of Utf8 entries, the values of numbers); the class
+header (this and super class indices, the member counts, a module's name
+and version); the flags of the class, of every field and of every method
+(the word and the names of its flags); every member's descriptor and a
+method's args_size; and, for every attribute where it stands (class,
+field, method, Code, record component), its content: indices, names,
+flags, frame types with their absolute offsets and verification types,
+annotation values with their element name indices, the JDK's
+ModuleHashes, ModuleTarget and ModuleResolution. The two forms are
 compared attribute by attribute; the report gives per kind how many were
 compared and how many disagreed, and names the first disagreements.
 
@@ -224,10 +229,13 @@ class VorpexValueParser:
         self.i += 1
         pairs = []
         while self.peek() != ')':
-            eq = self.s.index('=', self.i)
-            name = vorpex_unescape(self.s[self.i:eq])
+            m = re.compile(r'#(\d+) ').match(self.s, self.i)
+            if not m:
+                raise ValueError('no element name index at %d' % self.i)
+            eq = self.s.index('=', m.end())
+            name = vorpex_unescape(self.s[m.end():eq])
             self.i = eq + 1
-            pairs.append('%s=%s' % (name, self.value()))
+            pairs.append('#%s %s=%s' % (m.group(1), name, self.value()))
             if self.peek() == ',':
                 self.i += 2
         self.i += 1
@@ -432,6 +440,20 @@ def vx_content(kind, rest, body, pool, base):
         return vx_record(body, pool, base)
     if kind == 'SourceFile':
         return (utf8(pool, vx_ref_index(rest)),)
+    if kind == 'descriptor':
+        return (norm_text(vorpex_unescape(rest)),)
+    if kind == 'flags':
+        return vx_flags(rest)
+    if kind == 'ModuleTarget':
+        return ('#%d' % vx_ref_index(rest),)
+    if kind == 'ModuleResolution':
+        return (int(rest.split()[0], 16),)
+    if kind == 'ModuleHashes':
+        hashes = []
+        for r in rows:
+            m = re.match(r'^#(\d+) <.*> (\d+) bytes? ?([0-9A-F]*)$', r)
+            hashes.append((int(m.group(1)), m.group(3).lower()))
+        return ('#%d' % vx_ref_index(rest.split('algorithm ', 1)[1]), tuple(hashes))
     # Unknown kinds and the bodies shown as bytes: length and bytes shown.
     m = re.match(r'^(\d+) bytes?$', rest)
     if m:
@@ -443,6 +465,13 @@ def vx_content(kind, rest, body, pool, base):
             data.extend(int(h, 16) for h in hexes)
         return ('length %s' % m.group(1), bytes(data).hex())
     return ('?', rest)
+
+
+def vx_flags(text):
+    """A flags line "0x0041 ACC_PUBLIC ACC_BRIDGE 0x0200": the word and the
+    names (a bit no flag names is left out: javap names none)."""
+    words = text.split()
+    return (int(words[0], 16), tuple(w for w in words[1:] if w.startswith('ACC_')))
 
 
 def vx_module(rest, rows):
@@ -525,8 +554,23 @@ def parse_vorpex_class(lines):
         if row:
             pool[row[0]] = row[1]
         i += 1
-    # The class declaration, then its attributes at column 0 up to '{'.
-    while i < len(lines) and not HEADING.match(lines[i]) and not lines[i].startswith('{'):
+    # The class declaration (a module's heading), the lines below it, then
+    # its attributes at column 0 up to '{'.
+    while not lines[i].strip():
+        i += 1
+    decl = lines[i]
+    if decl.startswith('module '):
+        attrs.append(('class', 'module', (norm_text(vorpex_unescape(decl[len('module '):])),)))
+    while not lines[i].startswith('  flags: '):
+        i += 1
+    attrs.append(('class', 'flags', vx_flags(lines[i][len('  flags: '):])))
+    this = re.match(r'^  this_class: #(\d+)', lines[i + 1]).group(1)
+    sup = lines[i + 2][len('  super_class: '):]
+    counts = tuple(int(x) for x in re.findall(r'\d+', lines[i + 3]))
+    attrs.append(('class', 'class header',
+                  (int(this), 0 if sup == 'none' else int(re.match(r'#(\d+)', sup).group(1)), counts)))
+    i += 4
+    if lines[i] == '>> ACC_SUPER bit set <<':
         i += 1
     cls, i = blocks(lines, i, 0)
     for k, r, b in cls:
@@ -555,6 +599,14 @@ def parse_vorpex_class(lines):
             in_code = False
             i += 1
             continue
+        if method >= 0 and not in_code and line.startswith('  ') and not line.startswith('   '):
+            m = HEADING.match(line)
+            if m and m.group(2) in ('descriptor', 'flags', 'args_size'):
+                kind, rest = m.group(2), m.group(3) or ''
+                content = (int(rest),) if kind == 'args_size' else vx_content(kind, rest, [], pool, 2)
+                attrs.append(('method %d' % method, kind, content))
+                i += 1
+                continue
         if line.startswith('>> max_stack='):
             in_code = True
             m = re.match(r'>> max_stack=(\d+), max_locals=(\d+) <<', line)
@@ -661,7 +713,7 @@ class JavapValueParser:
             assert self.peek() == '='
             self.i += 1
             name = utf8(self.pool, n)
-            pairs.append('%s=%s' % (name, self.value()))
+            pairs.append('#%d %s=%s' % (n, name, self.value()))
             if self.peek() == ',':
                 self.i += 1
         self.i += 1
@@ -824,24 +876,19 @@ def jp_content(kind, rest, body, pool, base):
         return tuple(tuple(x) for x in out)
     # javap decodes three attributes of the JDK's own that the listing shows
     # as bytes: their bytes again, from javap's rows.
-    if kind in ('ModuleTarget', 'ModuleResolution', 'ModuleHashes'):
-        data = bytearray()
-        u2 = lambda v: data.extend(struct.pack('>H', v))
-        if kind == 'ModuleTarget':
-            u2(int(re.search(r'#(\d+)', rows[0]).group(1)))
-        elif kind == 'ModuleResolution':
-            u2(int(rows[0].split()[0]))
-        else:
-            u2(int(re.search(r'#(\d+)', rows[0]).group(1)))
-            u2(int(rows[1].split()[0]))
-            for r in rows[2:]:
-                if r.startswith('#'):
-                    u2(int(r.split()[0][1:]))
-                elif r.startswith('hash_length: '):
-                    u2(int(r.split()[1]))
-                elif r.startswith('hash: ['):
-                    data.extend(bytes.fromhex(r[7:-1]))
-        return ('length %d' % len(data), bytes(data[:256]).hex())
+    if kind == 'ModuleTarget':
+        return ('#%d' % int(re.search(r'#(\d+)', rows[0]).group(1)),)
+    if kind == 'ModuleResolution':
+        return (int(rows[0].split()[0], 0),)
+    if kind == 'ModuleHashes':
+        algorithm = '#%d' % int(re.search(r'#(\d+)', rows[0]).group(1))
+        hashes = []
+        for r in rows[2:]:
+            if r.startswith('#'):
+                hashes.append([int(r.split()[0][1:]), ''])
+            elif r.startswith('hash: ['):
+                hashes[-1][1] = bytes.fromhex(r[7:-1]).hex()
+        return (algorithm, tuple(tuple(h) for h in hashes))
     m = re.match(r'^length = 0x([0-9A-Fa-f]+) \(unknown attribute\)$', rest)
     if m:
         length = int(m.group(1), 16)
@@ -924,9 +971,28 @@ def parse_javap(text):
     return classes
 
 
+def jp_flags(text):
+    """javap's "(0x0041) ACC_PUBLIC, ACC_BRIDGE": the word and the names."""
+    m = re.match(r'^\(0x([0-9a-fA-F]+)\)(.*)$', text.strip())
+    names = tuple(w.strip() for w in m.group(2).split(',') if w.strip().startswith('ACC_'))
+    return (int(m.group(1), 16), names)
+
+
 def parse_javap_class(lines):
     pool = {}
     attrs = []
+    # The header: the declaration, then flags, this and super class and the
+    # counts at two blanks.
+    head = lines[:lines.index('Constant pool:')]
+    decl = next(l for l in head if l and not l.startswith(' '))
+    if re.match(r'^(open )?module ', decl):
+        attrs.append(('class', 'module', (norm_text(javap_unescape(decl.split('module ', 1)[1])),)))
+    field_of = lambda word: next(l for l in head if l.startswith('  ' + word + ': '))
+    attrs.append(('class', 'flags', jp_flags(field_of('flags').split(': ', 1)[1])))
+    this = int(re.search(r'#(\d+)', field_of('this_class')).group(1))
+    sup = int(re.search(r'#(\d+)', field_of('super_class')).group(1))
+    counts = tuple(int(x) for x in re.findall(r'\d+', field_of('interfaces')))
+    attrs.append(('class', 'class header', (this, sup, counts)))
     i = lines.index('Constant pool:') + 1
     while i < len(lines) and lines[i] != '{':
         if not jp_pool_row(lines[i], pool) and lines[i].lstrip().startswith('#'):
@@ -944,7 +1010,9 @@ def parse_javap_class(lines):
         j = i + 1
         desc = lines[j].strip()[len('descriptor: '):]
         j += 1
+        member_flags = None
         while lines[j].startswith('    flags:'):
+            member_flags = jp_flags(lines[j].split(': ', 1)[1])
             j += 1
         if desc.startswith('('):
             place, n = 'method %d', method
@@ -952,10 +1020,14 @@ def parse_javap_class(lines):
         else:
             place, n = 'field %d', field
             field += 1
+        attrs.append((place % n, 'descriptor', (norm_text(javap_unescape(desc)),)))
+        if member_flags is not None:
+            attrs.append((place % n, 'flags', member_flags))
         found, j = blocks(lines, j, 4)
         for k, r, b in found:
             if k == 'Code':
                 attrs.append((place % n, 'Code', tuple(int(x) for x in re.findall(r'=(\d+)', b[0])[:2])))
+                attrs.append((place % n, 'args_size', (int(re.search(r'args_size=(\d+)', b[0]).group(1)),)))
                 nested, _ = blocks(b, next((q for q, l in enumerate(b) if HEADING.match(l) and indent_of(l) == 6), len(b)), 6)
                 for k2, r2, b2 in nested:
                     attrs.append(('code %d' % n, k2, jp_content(k2, r2, b2, pool, 6)))
@@ -1004,12 +1076,20 @@ def compare(vx, jp, name, counts, problems):
     mine = by_place(vx['attrs'])
     theirs = by_place(jp['attrs'])
     for key in sorted(set(mine) | set(theirs)):
+        # javap shows args_size in a Code attribute only.
+        if key[1] == 'args_size' and key not in theirs:
+            continue
         a = mine.get(key, [])
         b = theirs.get(key, [])
         for k in range(max(len(a), len(b))):
             x = a[k] if k < len(a) else None
             y = b[k] if k < len(b) else None
-            tally(key[1], x == y, '%s: vorpex %r javap %r' % (key[0], x, y))
+            # The flags and descriptors are counted by the place they
+            # belong to.
+            kind = key[1]
+            if kind in ('flags', 'descriptor'):
+                kind = '%s (%s)' % (kind, key[0].split()[0])
+            tally(kind, x == y, '%s: vorpex %r javap %r' % (key[0], x, y))
 
 
 def run_batch(vorpex, files):

@@ -66,7 +66,7 @@ TEST(Later, ConstantsRenderInTheListingsStyle) {
        "<Dynamic 7 (past the table):k:long>"},
       {w.modulePackage(cfw::TAG_MODULE, "org.example"), "<Module org.example>"},
       {w.modulePackage(cfw::TAG_PACKAGE, "org/example/util"),
-       "<Package org.example.util>"},
+       "<Package org/example/util>"}, // whole, as stored
   };
   // One row of two promised: the second is cut off.
   uint16_t handle = cases[0].index;
@@ -167,7 +167,7 @@ TEST(Later, LoadsAndCallSitesInAllThreeOutputs) {
   vt::Run fields = vt::runVorpex({"-f", file.path()});
   EXPECT_EQ(fields.status, 0);
   EXPECT_EQ(fields.out.find("Bootstrap methods:"), std::string::npos);
-  EXPECT_EQ(fields.out.substr(fields.out.size() - 3), "{}\n");
+  EXPECT_EQ(fields.out.substr(fields.out.size() - 4), ";\n}\n");
 }
 
 // Each class of a run gets the warning with its own count.

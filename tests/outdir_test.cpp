@@ -262,7 +262,8 @@ TEST(OutDirDriver, HostileNamesAndDuplicatesAreRefused) {
                 "\"in/C9.class\"\n"
                 "Vorpex: Error: Can't create output file "
                 "\"out/link/Inside.txt\": Not a directory\n"
-                "Vorpex: Error: File is not a java class file\n");
+                "Vorpex: Error: File is not a java class file "
+                "\"in/Bad.class\"\n");
   std::map<std::string, std::string> files = t.files("out");
   std::vector<std::string> made;
   for (const auto &[name, text] : files)
@@ -275,6 +276,23 @@ TEST(OutDirDriver, HostileNamesAndDuplicatesAreRefused) {
   EXPECT_TRUE(t.files("outside").empty());
   EXPECT_FALSE(fs::exists(t.at("evil.txt")));
   EXPECT_FALSE(fs::exists(t.at("../evil.txt")));
+}
+
+// The class name in the two messages of -d comes from the class file: a
+// control byte, a byte above 0x7E and a backslash in it are written \xHH,
+// so no name reaches the terminal as a control sequence.
+TEST(OutDirDriver, ClassNamesInMessagesAreEscaped) {
+  Tree t;
+  const std::string name = "a/\x1B[2J\x9B\\b";
+  t.put("in/A.class", namedClass(name));
+  t.put("in/B.class", namedClass(name));
+  t.put("in/C.class", namedClass("../\x07x"));
+  vt::Run r = t.run({"-d", "out", "in/A.class", "in/B.class", "in/C.class"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Vorpex: Error: Second class of the same name "
+                   "\"a/\\x1B[2J\\x9B\\x5Cb\" in \"in/B.class\"\n"
+                   "Vorpex: Error: Class name cannot be made a file name "
+                   "\"../\\x07x\" in \"in/C.class\"\n");
 }
 
 TEST(OutDirDriver, FolderThatCannotBeOpenedListsNothing) {

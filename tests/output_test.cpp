@@ -176,6 +176,18 @@ TEST(Output, FloatingRandomSweep) {
                            static_cast<int>(rng() % 2100) - 1075));
 }
 
+// Every number the fast paths of %u and %5u take, and the first they
+// leave; the table of digit pairs they read.
+TEST(Output, FastPathsForEveryNumberUpToTheSixthDigit) {
+  for (uint32_t u = 0; u <= 100000; u++) {
+    ASSERT_EQ(written([&] { out_u(&vt::lc()->out, u); }), format("%u", u)) << u;
+    ASSERT_EQ(written([&] { out_u5(&vt::lc()->out, u); }), format("%5u", u))
+        << u;
+  }
+  for (int i = 0; i < 100; i++)
+    EXPECT_EQ(std::string(decimal_pairs.text + 2 * i, 2), format("%02d", i));
+}
+
 TEST(Output, TextLargerThanTheBufferKeepsItsOrder) {
   std::string big(300 * 1024, 'x');
   for (size_t i = 0; i < big.size(); i += 97)

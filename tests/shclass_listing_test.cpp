@@ -627,10 +627,16 @@ TEST(DefaultListing, WritesSummaryAndMethodsOnlyWhenThereAreAny) {
                                  methodsOnly.utf8("m"),
                                  methodsOnly.utf8("()V"),
                                  {methodsOnly.code(0, 1, {0xB1})}});
+  // Without fields the summary holds the signatures alone, laid out as
+  // they follow the fields of a class that has some.
   EXPECT_EQ(body(methodsOnly, all),
-            "{\nMethod public void m()\n>> max_stack=0, max_locals=1 <<\n"
+            "{\n\n    public void m();\n"
+            "\nMethod public void m()\n>> max_stack=0, max_locals=1 <<\n"
             "    0 return\n}\n");
-  EXPECT_EQ(body(methodsOnly, all | OPT_FIELDS_ONLY), "{}\n");
+  EXPECT_EQ(body(methodsOnly, all | OPT_FIELDS_ONLY),
+            "{\n\n    public void m();\n}\n");
+  EXPECT_EQ(body(plainClass(), all), "{}\n");
+  EXPECT_EQ(body(plainClass(), all | OPT_FIELDS_ONLY), "{}\n");
 
   ClassWriter fieldsOnly = plainClass();
   uint16_t big = fieldsOnly.longValue(-9);
@@ -667,6 +673,8 @@ TEST(DefaultListing, WritesMethodHeadersThrowsAndBodies) {
   EXPECT_EQ(listClass(w).substr(banner().size()),
             "\n\n\nMajor version: 52\nMinor version: 0\n\n"
             "public class A extends Object\n>> ACC_SUPER bit set <<\n{\n"
+            "\n    public abstract void a(int);\n    native long[] b();\n"
+            "    private boolean c();\n\n"
             "Method public abstract void a(int)\n"
             "\n\n"
             "Method native long[] b()\n"
@@ -739,7 +747,8 @@ TEST(DefaultListing, GoesOnAfterAStoppedBody) {
       {0x0008, w.utf8("b"), w.utf8("()V"), {w.code(0, 0, {0xB1})}});
   std::string out = listClass(w);
   EXPECT_NE(
-      out.find("{\nMethod static void a()\n>> max_stack=0, max_locals=0 <<\n"
+      out.find("{\n\n    static void a();\n    static void b();\n\n"
+               "Method static void a()\n>> max_stack=0, max_locals=0 <<\n"
                "    0 nop\nException table:\n   from   to  target type\n"
                "     0     1     1   any\nLine number table:\n    pc   line\n"
                "     0      1\n\nMethod static void b()\n"

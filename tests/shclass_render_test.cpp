@@ -195,7 +195,7 @@ TEST(ShclassRender, UnfinishedDescriptorsStopAtTheEndOfTheText) {
       {"", ""},         {"(", ""},
       {"(I", "int"},    {"(IJ", "int,long"},
       {"(Lfoo", "foo"}, {"(Ljava/lang/String;L", "String,"},
-      {"([", "[]"},     {"(L\xC3", ""},
+      {"([", "[]"},     {"(L\xC3", "\\xC3"},
   };
   for (const TextCase &c : argsCases)
     EXPECT_EQ(args(c.input), c.expected) << "descriptor " << c.input;
@@ -279,24 +279,32 @@ TEST(ShclassRender, Utf8MultiByteFormsAndStrayBytes) {
       {"\xC3\xBF", "\\377"}, // the largest octal form
       {"\xC4\x80", "\\u0100"},
       {"\xC2\x80", "\\200"},
-      {"\xE0\x80\x80", "\\u0000"},
       {"\xEF\xBF\xBF", "\\uFFFF"},
       {"\xE0\xA4\xB9", "\\u0939"},
       {"caf\xC3\xA9!", "caf\\351!"},
       {"\xC3\xA9\xE2\x82\xAC", "\\351\\u20AC"},
-      // continuation bytes are taken by their low six bits, unchecked
-      {"\xC3\x29x", "\\351x"},
-      {"\xE2\x02\x2Cx", "\\u20ACx"},
-      // stray continuation bytes and F0-FF vanish
-      {"a\x80z", "az"},
-      {"\xBF", ""},
-      {"\xF0\x9F\x98\x80", ""},
-      {"x\xF8\xFE\xFFy", "xy"},
-      // a form cut off by the end of the text writes nothing
-      {"\xC3", ""},
-      {"ab\xC3", "ab"},
-      {"\xE2", ""},
-      {"a\xE2\x82", "a"},
+      // a byte that is part of no form of the shortest encoding is written
+      // \xHH, and the bytes after it are read afresh
+      {"\xC3\x29x", "\\xC3)x"},
+      {"\xE2\x02\x2Cx", "\\xE2\\002,x"},
+      {"R\xFF"
+       "ED",
+       "R\\xFFED"},
+      {"a\x80z", "a\\x80z"},
+      {"\xBF", "\\xBF"},
+      {"\xF0\x9F\x98\x80", "\\xF0\\x9F\\x98\\x80"},
+      {"x\xF8\xFE\xFFy", "x\\xF8\\xFE\\xFFy"},
+      {"\xC1\xBF", "\\xC1\\xBF"},          // overlong 2-byte form
+      {"\xC0\x81", "\\xC0\\x81"},          // only C0 80 is U+0000
+      {"\xE0\x80\x80", "\\xE0\\x80\\x80"}, // overlong 3-byte form
+      {"\xE0\x9F\xBF", "\\xE0\\x9F\\xBF"}, // overlong: below U+0800
+      {"\xE0\xA0\x80", "\\u0800"},
+      {"\xED\xA0\x80", "\\uD800"}, // a surrogate half is a valid form
+      // a form cut off by the end of the text: each byte escaped
+      {"\xC3", "\\xC3"},
+      {"ab\xC3", "ab\\xC3"},
+      {"\xE2", "\\xE2"},
+      {"a\xE2\x82", "a\\xE2\\x82"},
   };
   for (uint16_t sourceForm : {0, 1}) {
     for (const TextCase &c : cases)
@@ -407,7 +415,7 @@ TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
       {"ab", 10, 0, "ab"},
       {"ab", 10, 1, "ab"},
       {"java/io/", 40, 1, ""},
-      {"x\xC3", 5, 0, "x"},
+      {"x\xC3", 5, 0, "x\\xC3"},
   };
   for (const Case &c : cases) {
     ExactText t(c.text);
@@ -415,6 +423,44 @@ TEST(ShclassRender, CountedTextEndsAfterTheFormReachingTheCount) {
                   [&] { _showUtf8(vt::lc(), t.get(), c.count, c.sourceForm); }),
               c.expected)
         << "text " << c.text << " count " << c.count;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The stored-text writer copies plain runs in blocks read ahead; it must
+// write exactly what the byte-at-a-time writer writes, wherever a byte to
+// escape falls against the blocks, in both forms and both escape styles.
+TEST(ShclassRender, StoredTextBlocksWriteWhatThePlainWriterWrites) {
+  const std::vector<std::string> specials = {
+      "\"", "'",  "\\",   "/",        "\t",           "\x01", "\x7F",
+      "\n", "\0", "\x80", "\xC3\xA9", "\xE2\x82\xAC", "\xC3",
+  };
+  const std::vector<std::string> fronts = {"", "java/lang/", "java/io/a/"};
+  for (int style : {FORMAT_DEFAULT, FORMAT_JASMIN}) {
+    vt::OptionsGuard guard(style);
+    for (const std::string &front : fronts)
+      for (const std::string &special : specials)
+        for (size_t length = 0; length <= 40; length++)
+          for (size_t at = 0; at <= length; at++) {
+            std::string text(length, 'x');
+            for (size_t k = 0; k < length; k += 7)
+              text[k] = 'a' + static_cast<char>(k % 26);
+            text = front + text.substr(0, at) + special + text.substr(at);
+            ExactText t(text);
+            auto count = static_cast<uint16_t>(text.size());
+            for (uint16_t form : {0, 1}) {
+              std::string fast = vt::captureStdout(
+                  [&] { showStoredUtf8(vt::lc(), t.get(), count, form); });
+              std::string plain = vt::captureStdout(
+                  [&] { _showUtf8(vt::lc(), t.get(), count, form); });
+              ASSERT_EQ(fast, plain)
+                  << "text of " << text.size() << " bytes, special at " << at
+                  << ", form " << form << ", style " << style;
+            }
+          }
   }
 }
 

@@ -145,7 +145,7 @@ TEST(Shconst, StringsAreQuotedAndEscaped) {
       {"slashes stay", w.string("java/lang/String"), "\"java/lang/String\""},
       {"U+0000", w.string(std::string("a\xC0\x80z")), "\"a\\000z\""},
       {"euro", w.string("\xE2\x82\xAC 5"), "\"\\u20AC 5\""},
-      {"stray bytes", w.string("a\x80\xF0z"), "\"az\""},
+      {"stray bytes", w.string("a\x80\xF0z"), "\"a\\x80\\xF0z\""},
   };
   Model cf = parse(w);
   for (const Case &c : cases) {

@@ -179,6 +179,43 @@ TEST(JasminExtended, DirectivesWhereTheAssemblerTakesThem) {
   EXPECT_EQ(out.find("MethodParameters"), out.rfind("MethodParameters"));
 }
 
+// An empty annotation attribute is an empty block at class and field
+// level (where the assembler takes one; with a Signature it is what makes
+// the class 49.0, so that the Signature counts), and a note in a method,
+// where it is a syntax error. A method's markers stand in a fixed order.
+TEST(JasminExtended, EmptyBlocksAndMarkersInTheirPlaces) {
+  ClassWriter w = classA();
+  w.attributes.push_back(
+      w.attribute(w.name("Signature"), u2s({w.utf8("Ljava/lang/Object;")})));
+  w.attributes.push_back(
+      w.attribute(w.name("RuntimeInvisibleAnnotations"), u2s({0})));
+  w.fields.push_back(
+      {0x0002,
+       w.utf8("f"),
+       w.utf8("I"),
+       {w.attribute(w.name("RuntimeVisibleAnnotations"), u2s({0}))}});
+  w.methods.push_back(
+      {0x0401,
+       w.utf8("m"),
+       w.utf8("()V"),
+       {w.attribute(w.name("Synthetic"), {}),
+        w.attribute(w.name("Deprecated"), {}),
+        w.attribute(w.name("RuntimeVisibleAnnotations"), u2s({0}))}});
+  std::string out = listing(w, true);
+  for (const char *e :
+       {".signature_attr \"Ljava/lang/Object;\"\n"
+        ".runtime_invisible_annotation\n.end .annotation_attr\n",
+        ".field private f I\n.runtime_visible_annotation\n"
+        ".end .annotation_attr\n",
+        ".method public abstract m()V\n    .deprecated\n    .synthetic\n"
+        "    ; RuntimeVisibleAnnotations: 0 annotations\n"
+        "    ; (an empty annotation block is no statement of a method: "
+        "not carried)\n"})
+    EXPECT_NE(out.find(e), std::string::npos) << e << "\nin:\n" << out;
+  EXPECT_EQ(out.find("; RuntimeInvisibleAnnotations"), std::string::npos)
+      << out;
+}
+
 TEST(JasminExtended, ClassicListingUnchanged) {
   // The same class with and without the attributes: without -x the
   // listings are the same, byte for byte (the Jasmin listing shows no pool

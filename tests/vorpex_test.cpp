@@ -5,6 +5,7 @@
 // header, the blank line between listings, -v progress, every read-failure
 // message and the exit statuses. The build date is matched by pattern; the
 // banner's two free lines (notice, contact) only by shape.
+#include "../fuzz/unescape.h"
 #include "classfile_writer.h"
 #include "listing.h"
 #include "output.h"
@@ -351,11 +352,15 @@ std::string summaryOf(const std::string &data) {
 
 const std::vector<std::string> kFixtures = vt::fixtureNames();
 
-std::string openError(const std::string &name) {
-  return "Vorpex: Error: Can't open file \"" + name + "\"\n";
+// The message of a file that cannot be opened: its name and the reason.
+std::string openError(const std::string &name,
+                      const std::string &reason = "No such file or directory") {
+  return "Vorpex: Error: Can't open file \"" + name + "\" (" + reason + ")\n";
 }
-std::string readError(int code) {
-  return std::string("Vorpex: Error: ") + err_string[code] + "\n";
+// The message of a file (or "stdin") that cannot be read, naming it.
+std::string readError(int code, const std::string &name) {
+  return std::string("Vorpex: Error: ") + err_string[code] + " \"" + name +
+         "\"\n";
 }
 
 // The listing of one file on its own: stdout of a clean run.
@@ -430,7 +435,7 @@ TEST(Driver, HelpScreen) {
       {{"-h", "A"}, 0}, // no file is read
       {{"-v", "-a", "-h", "missing"}, 0},
       {{"-h", "-q"}, 0},        // -h exits before -q is seen
-      {{"-n", "foo", "-h"}, 0}, // a bad option before -h: -h still wins
+      {{"-n", "foo", "-h"}, 1}, // a bad value before -h: -h still wins
       {{"-q", "-h", "A"}, 1},   // getopt's message for -q, then help
       {{"-vh"}, 0},
   };
@@ -494,29 +499,32 @@ TEST(Driver, BadOptions) {
   dir.put("A.class", sampleClass());
   struct Case {
     Args args;
-    int getoptMessages; // getopt's own diagnostics before the usage text
-    const char *letter; // named in getopt's message
+    // getopt's own diagnostics and the lines naming a bad value, before
+    // the usage text
+    int getoptMessages;
+    const char *letter; // named in the last of them
   };
   const Case cases[] = {
       {{"-q", "A", "missing"}, 1, "q"},
       {{"-v", "-q", "A"}, 1, "q"},
       {{"-aq", "A"}, 1, "q"},
       {{"-q", "-y", "A"}, 2, "y"},
-      {{"-n", "foo", "A", "missing"}, 0, ""},
-      {{"-n", "LVT", "A"}, 0, ""},
-      {{"-n", "lvt2", "A"}, 0, ""},
-      {{"-n", "", "A"}, 0, ""},
-      {{"-o", "JASMIN", "A", "missing"}, 0, ""},
-      {{"-o", "jasmin2", "A"}, 0, ""},
-      {{"-o", "jasmi", "A"}, 0, ""},
-      {{"-o", "Default", "A"}, 0, ""},
-      {{"-o", "", "A"}, 0, ""},
-      {{"-ojasmin2", "A"}, 0, ""},
-      {{"-n", "foo", "-o", "bar", "-n", "baz", "A"}, 0, ""}, // usage once
-      {{"-o"}, 1, "o"},                                      // missing argument
+      {{"-n", "foo", "A", "missing"}, 1, "-n"},
+      {{"-n", "LVT", "A"}, 1, "-n"},
+      {{"-n", "lvt2", "A"}, 1, "-n"},
+      {{"-n", "", "A"}, 1, "-n"},
+      {{"-o", "JASMIN", "A", "missing"}, 1, "-o"},
+      {{"-o", "jasmin2", "A"}, 1, "-o"},
+      {{"-o", "jasmi", "A"}, 1, "-o"},
+      {{"-o", "Default", "A"}, 1, "-o"},
+      {{"-o", "", "A"}, 1, "-o"},
+      {{"-ojasmin2", "A"}, 1, "-o"},
+      {{"-j", "0", "A"}, 1, "-j"},
+      {{"-n", "foo", "-o", "bar", "-n", "baz", "A"}, 3, "-n"}, // usage once
+      {{"-o"}, 1, "o"}, // missing argument
       {{"-v", "-n"}, 1, "n"},
       {{"-a", "-e"}, 1, "e"},
-      {{"-q", "-n", "foo", "-o"}, 2, "o"},
+      {{"-q", "-n", "foo", "-o"}, 3, "o"},
       {{"-a", "-d"}, 1, "d"},
   };
   const std::string usage = usageText();
@@ -535,6 +543,31 @@ TEST(Driver, BadOptions) {
       EXPECT_NE(lines(before).back().find(c.letter), std::string::npos)
           << before;
     }
+  }
+}
+
+// A value an option does not take gets one line naming the option, what
+// it takes and the value as given (control bytes as \xHH).
+TEST(Driver, BadOptionValuesAreNamed) {
+  TempDir dir;
+  dir.put("A.class", sampleClass());
+  const std::vector<std::pair<Args, std::string>> cases = {
+      {{"-j", "0"}, "vorpex: -j takes a number from 1 to 64, not \"0\""},
+      {{"-j", "65"}, "vorpex: -j takes a number from 1 to 64, not \"65\""},
+      {{"-j", "4x"}, "vorpex: -j takes a number from 1 to 64, not \"4x\""},
+      {{"-j", ""}, "vorpex: -j takes a number from 1 to 64, not \"\""},
+      {{"-o", "JASMIN"},
+       "vorpex: -o takes jasmin, default or javaa, not \"JASMIN\""},
+      {{"-n", "foo"}, "vorpex: -n takes lvt or lnt, not \"foo\""},
+      {{"-n", "a\x1B[2J"}, "vorpex: -n takes lvt or lnt, not \"a\\x1B[2J\""},
+  };
+  for (const auto &[args, line] : cases) {
+    Args all = args;
+    all.push_back("A");
+    vt::Run r = dir.run(all);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, line + "\n" + usageText()) << line;
   }
 }
 
@@ -758,7 +791,7 @@ TEST(Driver, LogHeaderAndDiagnostics) {
   std::string log = dir.read("run.log");
   EXPECT_TRUE(std::regex_search(log, kLogHeader)) << log;
   EXPECT_EQ(logBody(log), "Disassembling \"A.class\"..\n" +
-                              readError(ERR_NOT_CLASS) +
+                              readError(ERR_NOT_CLASS, "Bad.class") +
                               openError("missing.class"));
   EXPECT_EQ(r.out, listing(dir, {"A"}));
 }
@@ -950,11 +983,11 @@ TEST(Driver, StandardInputFirst) {
   r = dir.run({"-", "A", "missing"}, "garbage!");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, readError(ERR_NOT_CLASS));
+  EXPECT_EQ(r.err, readError(ERR_NOT_CLASS, "stdin"));
   r = dir.run({"-", "A"}, "");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, readError(ERR_EOF));
+  EXPECT_EQ(r.err, readError(ERR_EOF, "stdin"));
 }
 
 TEST(Driver, DashLaterIsAFileName) {
@@ -1010,7 +1043,8 @@ TEST(Driver, StandardInputFromAPipe) {
   r = runPiped({"-"}, hello.substr(0, hello.size() - 30), dir.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err == readError(ERR_EOF) || r.err == readError(ERR_READ))
+  EXPECT_TRUE(r.err == readError(ERR_EOF, "stdin") ||
+              r.err == readError(ERR_READ, "stdin"))
       << r.err;
 }
 
@@ -1032,12 +1066,13 @@ TEST(Driver, BlankLineBetweenListings) {
 
   r = dir.run({"Bad", "A"});
   EXPECT_EQ(r.out, a) << "no blank line before the first listed file";
-  EXPECT_EQ(r.err, readError(ERR_EOF));
+  EXPECT_EQ(r.err, readError(ERR_EOF, "Bad.class"));
 
   r = dir.run({"missing", "Bad", "A", "Bad", "missing", "B"});
   EXPECT_EQ(r.out, a + "\n" + b);
-  EXPECT_EQ(r.err, openError("missing.class") + readError(ERR_EOF) +
-                       readError(ERR_EOF) + openError("missing.class"));
+  EXPECT_EQ(r.err,
+            openError("missing.class") + readError(ERR_EOF, "Bad.class") +
+                readError(ERR_EOF, "Bad.class") + openError("missing.class"));
 
   r = dir.run({"A", "A", "A"});
   EXPECT_EQ(r.out, a + "\n" + a + "\n" + a);
@@ -1109,8 +1144,9 @@ TEST(Driver, VerboseProgress) {
        "Ignoring attribute \"Synthetic\"\n"
        "Disassembling \"S.class\".\n"},
       {{"-v", "Bad", "A", "missing", "A.class"},
-       readError(ERR_CP_COUNT_ZERO) + "Disassembling \"A.class\"..\n" +
-           openError("missing.class") + "Disassembling \"A.class\"..\n"},
+       readError(ERR_CP_COUNT_ZERO, "Bad.class") +
+           "Disassembling \"A.class\"..\n" + openError("missing.class") +
+           "Disassembling \"A.class\"..\n"},
       {{"A"}, ""},
   };
   for (const Case &c : cases) {
@@ -1217,17 +1253,17 @@ TEST(Driver, EveryReadFailureMessage) {
     std::string name = "F" + std::to_string(i);
     dir.put(name + ".class", c.data);
     all.push_back(name);
-    allErr += readError(c.code);
+    allErr += readError(c.code, name + ".class");
     vt::Run r = dir.run({name});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, readError(c.code));
+    EXPECT_EQ(r.err, readError(c.code, name + ".class"));
     r = dir.run({"-"}, c.data);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, readError(c.code)) << "from standard input";
+    EXPECT_EQ(r.err, readError(c.code, "stdin")) << "from standard input";
     r = dir.run({"-e", "log", name});
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(logBody(dir.read("log")), readError(c.code));
+    EXPECT_EQ(logBody(dir.read("log")), readError(c.code, name + ".class"));
   }
   // Every file fails: status 2, all messages in order.
   vt::Run r = dir.run(all);
@@ -1249,7 +1285,7 @@ TEST(Driver, OpenFailures) {
   EXPECT_EQ(r.out, "");
   // A directory opens but cannot be read.
   EXPECT_EQ(r.err, openError("missing.class") + openError("nodir/A.class") +
-                       openError(".class") + readError(ERR_READ));
+                       openError(".class") + readError(ERR_READ, "Dir.class"));
 }
 
 // ---------------------------------------------------------------------------
@@ -1307,7 +1343,7 @@ TEST(ExitStatus, EveryKindOfFailure) {
   EXPECT_EQ(r.out, listing(dir, {"A", "A"}));
   // Standard input that cannot be read at all: a directory.
   EXPECT_EQ(shell(dir, "\"$V\" - < . > out 2> err"), 2);
-  EXPECT_EQ(dir.read("err"), readError(ERR_READ));
+  EXPECT_EQ(dir.read("err"), readError(ERR_READ, "stdin"));
 }
 
 TEST(ExitStatus, OutputThatCannotBeWritten) {
@@ -1530,6 +1566,80 @@ TEST(Escapes, NoControlByteFromAClassReachesAnyListing) {
       << verbose.err;
 }
 
+// A byte that is part of no modified-UTF-8 form is written \xHH in every
+// listing, never dropped: the pool rows of -x, unescaped, give back every
+// entry's bytes. A name of an attribute the reader skips reaches the -v
+// note escaped the same way, control bytes of 0x80 and above included.
+TEST(Escapes, NoUtf8ByteIsLost) {
+  const std::vector<std::string> texts = {
+      "p/R\xFF"
+      "ED",
+      "a\x80z",
+      std::string("s\xF0\0x", 4),
+      "o\xC1\xBFv\xE0\x80\x80",
+      "cut\xC3",
+  };
+  ClassWriter w;
+  w.thisClass = w.cls(texts[0]);
+  w.superClass = w.cls("java/lang/Object");
+  w.fields.push_back({0x0008, w.utf8(texts[1]), w.utf8("I"), {}});
+  uint16_t text = w.string(texts[2]);
+  w.methods.push_back({0x0009,
+                       w.utf8(texts[3]),
+                       w.utf8("()V"),
+                       {w.code(1, 0, {0x12, uint8_t(text), 0x57, 0xB1})}});
+  w.attributes.push_back(ClassWriter::attribute(w.utf8(texts[4]), {}));
+  w.attributes.push_back(ClassWriter::attribute(w.utf8("X\x9B"), {}));
+  w.attributes.push_back(ClassWriter::attribute(w.utf8("caf\xC3\xA9"), {}));
+  TempDir dir;
+  dir.put("R.class", w.bytes());
+
+  struct Case {
+    Args args;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {{"R"},
+       {"class p.R\\xFFED extends", "static int a\\x80z;",
+        "<String \"s\\xF0\\x00x\">", "void o\\xC1\\xBFv\\xE0\\x80\\x80()"}},
+      {{"-a", "R"},
+       {"\ncut\\xC3    length = 0\n", "\nX\\x9B    length",
+        "Method o\\xC1\\xBFv\\xE0\\x80\\x80:\n"}},
+      {{"-x", "R"}, {"<\"cut\\xC3\">\n", "\ncut\\xC3: 0 bytes\n"}},
+      {{"-o", "jasmin", "R"},
+       {".class  public p/R\\xFFED\n", "    ldc \"s\\xF0\\x00x\"\n",
+        "\n; Text above holds bytes that are part of no modified-UTF-8 form,\n"
+        "; written \\xHH: the assembler cannot write them back.\n"}},
+  };
+  for (const Case &c : cases) {
+    vt::Run r = dir.run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(printable(r.out)) << r.out;
+    for (const std::string &want : c.shown)
+      EXPECT_NE(r.out.find(want), std::string::npos)
+          << c.args.front() << ": " << want << "\n"
+          << r.out;
+  }
+  // Every Utf8 row of the pool, unescaped, is one of the stored texts.
+  vt::Run x = dir.run({"-x", "R"});
+  std::vector<std::string> back;
+  std::regex row("\n +#[0-9]+ Utf8 +<\"(.*)\">(?=\n)");
+  for (auto m = std::sregex_iterator(x.out.begin(), x.out.end(), row);
+       m != std::sregex_iterator(); ++m) {
+    std::string bytes;
+    EXPECT_TRUE(unescapeListingText((*m)[1].str(), &bytes)) << (*m)[1];
+    back.push_back(bytes);
+  }
+  for (const std::string &t : texts)
+    EXPECT_NE(std::find(back.begin(), back.end(), t), back.end()) << t;
+  vt::Run v = dir.run({"-v", "R"});
+  for (const char *note :
+       {"Ignoring attribute \"cut\\xC3\"\n", "Ignoring attribute \"X\\x9B\"\n",
+        "Ignoring attribute \"caf\\xC3\\xA9\"\n"})
+    EXPECT_NE(v.err.find(note), std::string::npos) << note << v.err;
+  EXPECT_TRUE(printable(v.err)) << v.err;
+}
+
 // The assembler reads the \uXXXX escapes back, in quoted strings and bare
 // words: the reassembled class lists as the original does.
 TEST(Escapes, JasminReadsTheEscapesBack) {
@@ -1574,7 +1684,7 @@ TEST(Escapes, ControlBytesInFileNames) {
   EXPECT_NE(r.err.find("Disassembling \"c\\x1B[31m.class\""), std::string::npos)
       << r.err;
   EXPECT_NE(
-      r.err.find("Vorpex: Error: Can't open file \"n\\x07\\x7Fo.class\"\n"),
+      r.err.find("Vorpex: Error: Can't open file \"n\\x07\\x7Fo.class\" ("),
       std::string::npos)
       << r.err;
   vt::Run jas = dir.run({"-o", "jasmin", "c\x1b[31m"});

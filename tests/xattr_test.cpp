@@ -97,6 +97,31 @@ TEST(Extended, EveryKindIsFoundByItsName) {
   EXPECT_EQ(attributeKindOf(p.cf, 0), ATTR_UNKNOWN);
 }
 
+// The kinds a model keeps per name index agree with the table on every
+// index, in any order of asking (slots taken over by other indices).
+TEST(Extended, KeptKindsAgreeWithTheTable) {
+  cfw::ClassWriter w;
+  w.thisClass = w.cls("A");
+  w.superClass = w.cls("java/lang/Object");
+  for (int k = 1; k < ATTR_KIND_COUNT; k++) {
+    w.utf8(attribute_kinds[k].name);
+    w.utf8(std::string(attribute_kinds[k].name) + "x");
+  }
+  vt::Parsed p(w);
+  ASSERT_NE(p.cf, nullptr);
+  uint32_t count = p.cf->constant_pool_count;
+  for (int pass = 0; pass < 3; pass++)
+    for (uint32_t k = 0; k <= count; k++) {
+      uint32_t i = pass == 1   ? count - k
+                   : pass == 2 ? (k * 7) % (count + 1)
+                               : k;
+      auto index = static_cast<uint16_t>(i);
+      EXPECT_EQ(attributeKindOf(p.cf, index),
+                attributeKindOfUncached(p.cf, index))
+          << "index " << i << " pass " << pass;
+    }
+}
+
 TEST(Extended, WithoutTheOptionNothingIsDecoded) {
   Fixture f;
   f.add(CLASS, "Signature", u2s({f.text}));
@@ -127,7 +152,10 @@ TEST(Extended, DecodedAttributesAsListed) {
     big[i] = static_cast<uint8_t>(i);
   const std::vector<Case> cases = {
       {"a marker", FIELD, "Synthetic", [](Fixture &) { return Bytes{}; },
-       [](Fixture &) { return "    private int f;\n        Synthetic:\n"; }},
+       [](Fixture &) {
+         return "    private int f;\n        descriptor: I\n"
+                "        flags: 0x0002 ACC_PRIVATE\n        Synthetic:\n";
+       }},
       {"bytes with their text", CLASS, "SourceDebugExtension",
        [](Fixture &) { return Bytes{'S', 'M', 'A', 'P', '\n', 0x7F}; },
        [](Fixture &) {
@@ -201,7 +229,7 @@ TEST(Extended, DecodedAttributesAsListed) {
        },
        [](Fixture &f) {
          return "MethodParameters: 2 parameters\n     name  flags\n        -  "
-                "0x9010 final synthetic mandated\n      #" +
+                "0x9010 ACC_FINAL ACC_SYNTHETIC ACC_MANDATED\n      #" +
                 n(f.utf8Int) + "  0x0000 <\"n\">\n";
        }},
       {"module flags and no version", CLASS, "Module",
@@ -212,9 +240,34 @@ TEST(Extended, DecodedAttributesAsListed) {
        },
        [](Fixture &f) {
          std::string m = "#" + n(f.module) + " <Module m>";
-         return "Module: " + m + " 0x0020 open version -\n  requires " + m +
-                " 0x0060 transitive static_phase version -\n  opens #" +
-                n(f.package) + " <Package p.q> 0x0000 to " + m + "\n";
+         return "Module: " + m + " 0x0020 ACC_OPEN version -\n  requires " + m +
+                " 0x0060 ACC_TRANSITIVE ACC_STATIC_PHASE version -\n  opens #" +
+                n(f.package) + " <Package p/q> 0x0000 to " + m + "\n";
+       }},
+      {"the JDK's module hashes: algorithm, then module and hash rows", CLASS,
+       "ModuleHashes",
+       [](Fixture &f) {
+         Bytes b = u2s({f.utf8Int, 2, f.module, 3});
+         cfw::append(b, Bytes{0x0A, 0xBC, 0xFF});
+         cfw::append(b, u2s({f.module, 0}));
+         return b;
+       },
+       [](Fixture &f) {
+         std::string m = "#" + n(f.module) + " <Module m>";
+         return "ModuleHashes: algorithm #" + n(f.utf8Int) +
+                " <\"n\">, 2 modules\n  " + m + " 3 bytes 0ABCFF\n  " + m +
+                " 0 bytes \n";
+       }},
+      {"the JDK's module target", CLASS, "ModuleTarget",
+       [](Fixture &f) { return u2s({f.utf8Int}); },
+       [](Fixture &f) {
+         return "ModuleTarget: #" + n(f.utf8Int) + " <\"n\">\n";
+       }},
+      {"the JDK's module resolution: its words, other bits as bits", CLASS,
+       "ModuleResolution", [](Fixture &) { return u2s({0x0109}); },
+       [](Fixture &) {
+         return "ModuleResolution: 0x0109 DO_NOT_RESOLVE_BY_DEFAULT "
+                "WARN_INCUBATING 0x0100\n";
        }},
       {"a record in a component: its bytes, so lists nest one deep", CLASS,
        "Record",
@@ -247,9 +300,10 @@ TEST(Extended, DecodedAttributesAsListed) {
        [](Fixture &f) {
          std::string t = "#" + n(f.text) + " <\"LA<TT;>;\">";
          std::string u = "#" + n(f.utf8Int) + " <\"n\">";
-         return "RuntimeVisibleAnnotations: 1 annotation\n  @" + t + "(n=e" +
-                t + " " + u + ", n=[Z#" + n(f.integer) + " <Int 7>, @" + t +
-                "()], n=c" + t + ")\n";
+         std::string name = "#" + n(f.utf8Int) + " n=";
+         return "RuntimeVisibleAnnotations: 1 annotation\n  @" + t + "(" +
+                name + "e" + t + " " + u + ", " + name + "[Z#" + n(f.integer) +
+                " <Int 7>, @" + t + "()], " + name + "c" + t + ")\n";
        }},
   };
   for (const Case &c : cases) {
@@ -522,6 +576,12 @@ TEST(Extended, EveryTruncationOfEveryKind) {
          return concat({u2s({1, f.utf8Int, f.text, 1, signature}), cfw::be4(2),
                         u2s({f.text})});
        }},
+      {CLASS, "ModuleHashes",
+       [](Fixture &f) {
+         return concat({u2s({f.utf8Int, 1, f.module, 2}), Bytes{1, 2}});
+       }},
+      {CLASS, "ModuleTarget", [](Fixture &f) { return u2s({f.utf8Int}); }},
+      {CLASS, "ModuleResolution", [](Fixture &) { return u2s({8}); }},
       {CODE, "StackMapTable",
        [](Fixture &f) {
          return concat({u2s({2}), Bytes{252}, u2s({1}), Bytes{7}, u2s({f.cls}),
@@ -598,6 +658,110 @@ TEST(Extended, RenderersStartEveryLineWithThePrefix) {
   }
   EXPECT_GT(lines, 10u);
   EXPECT_NE(text.find("; NestMembers: malformed"), std::string::npos);
+}
+
+// Below the class line: the flags by their names, this and super class
+// with their indices and names as stored, the counts; below each member
+// its descriptor and flags (0x0040 and 0x0080 name a field's and a
+// method's flags apart), and a method's args_size.
+TEST(Extended, ClassAndMemberLinesShowTheFlagsAndTypesAsStored) {
+  cfw::ClassWriter w;
+  w.access = 0x5231; // with ACC_SYNTHETIC and ACC_ENUM
+  w.thisClass = w.cls("java/lang/Object");
+  w.superClass = 0;
+  w.fields = {{0x40C0, w.utf8("v"), w.utf8("Ljava/awt/List;"), {}}};
+  Bytes ret = w.code(1, 3, {0xB1});
+  w.methods = {{0x1041, w.utf8("b"), w.utf8("(JLjava/util/List;[D)V"), {ret}},
+               {0x0289, w.utf8("s"), w.utf8("([Ljava/lang/String;)V"), {ret}}};
+  vt::OptionsGuard guard(X);
+  vt::Parsed p(w);
+  ASSERT_NE(p.cf, nullptr);
+  std::string text = vt::captureStdout([&] { showClassFile(vt::lc(), p.cf); });
+  for (const std::string &want : std::vector<std::string>{
+           "\npublic final interface Object\n"
+           "  flags: 0x5231 ACC_PUBLIC ACC_FINAL ACC_SUPER ACC_INTERFACE "
+           "ACC_SYNTHETIC ACC_ENUM\n  this_class: #" +
+               n(w.thisClass) +
+               " java/lang/Object\n  super_class: none\n"
+               "  interfaces: 0, fields: 1, methods: 2, attributes: 0\n"
+               ">> ACC_SUPER bit set <<\n{\n",
+           "    volatile transient List v;\n"
+           "        descriptor: Ljava/awt/List;\n"
+           "        flags: 0x40C0 ACC_VOLATILE ACC_TRANSIENT ACC_ENUM\n",
+           "Method public volatile void b(long,List,double[])\n"
+           "  descriptor: (JLjava/util/List;[D)V\n"
+           "  flags: 0x1041 ACC_PUBLIC ACC_BRIDGE ACC_SYNTHETIC\n"
+           "  args_size: 4\n",
+           "Method public static transient void s(String[])\n"
+           "  descriptor: ([Ljava/lang/String;)V\n"
+           "  flags: 0x0289 ACC_PUBLIC ACC_STATIC ACC_VARARGS 0x0200\n"
+           "  args_size: 1\n"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  // Without -x the classic line is kept, super class 0 included.
+  vt::OptionsGuard classic(OPT_LVT | OPT_LNT);
+  vt::Parsed q(w);
+  ASSERT_NE(q.cf, nullptr);
+  std::string plain = vt::captureStdout([&] { showClassFile(vt::lc(), q.cf); });
+  EXPECT_NE(plain.find("\npublic final interface Object extends "
+                       "java.lang.Object\n>> ACC_SUPER bit set <<\n{\n"),
+            std::string::npos)
+      << plain;
+  EXPECT_EQ(plain.find("descriptor:"), std::string::npos);
+}
+
+// A module declaration is headed as the module it declares, with its
+// version when it has one; without a Module that decodes it is a class.
+TEST(Extended, ModuleInfoIsHeadedAsItsModule) {
+  struct Case {
+    bool version;
+    bool module_attribute;
+    std::string heading;
+  };
+  const std::vector<Case> cases = {
+      {true, true, "\nmodule org.demo@1.2\n  flags: 0x8000 ACC_MODULE\n"},
+      {false, true, "\nmodule org.demo\n  flags: 0x8000 ACC_MODULE\n"},
+      {true, false, "\nclass module-info\n  flags: 0x8000 ACC_MODULE\n"},
+  };
+  for (const Case &c : cases) {
+    cfw::ClassWriter w;
+    w.access = 0x8000;
+    w.thisClass = w.cls("module-info");
+    w.superClass = 0;
+    uint16_t module = w.modulePackage(cfw::TAG_MODULE, "org.demo");
+    uint16_t version = c.version ? w.utf8("1.2") : 0;
+    if (c.module_attribute)
+      w.attributes.push_back(cfw::ClassWriter::attribute(
+          w.utf8("Module"), u2s({module, 0, version, 0, 0, 0, 0, 0})));
+    vt::OptionsGuard guard(X);
+    vt::Parsed p(w);
+    ASSERT_NE(p.cf, nullptr);
+    std::string text =
+        vt::captureStdout([&] { showClassFile(vt::lc(), p.cf); });
+    EXPECT_NE(text.find(c.heading + "  this_class: #" + n(w.thisClass) +
+                        " module-info\n  super_class: none\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
+// A line-number or local-variable table outside a Code attribute (in a
+// method's or a field's own list) is none the classic listing shows: -x
+// shows it where it stands, as any attribute of that list.
+TEST(Extended, CodeTablesOutsideCodeAreShownWhereTheyStand) {
+  Fixture f;
+  f.add(METHOD, "LineNumberTable", u2s({1, 0, 7}));
+  f.add(FIELD, "LocalVariableTable", u2s({1, 0, 6, f.utf8Int, f.utf8Int, 2}));
+  f.add(CODE, "LineNumberTable", u2s({1, 5, 9}));
+  auto [text, rc] = f.list(X);
+  EXPECT_EQ(rc, ERR_NONE);
+  for (const char *want :
+       {"        flags: 0x0002 ACC_PRIVATE\n        LocalVariableTable:\n"
+        "          start length   slot\n"
+        "             0      6      2  n n\n",
+        "  args_size: 1\nLineNumberTable:\n    pc   line\n     0      7\n"
+        ">> max_stack=1",
+        "    5 return\nLine number table:\n    pc   line\n     5      9\n}"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 } // namespace
