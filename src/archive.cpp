@@ -1,9 +1,11 @@
 // The zip container reader: end records, central directory, local headers,
 // and extraction through zlib's raw inflate.
 #include "archive.h"
+#include "vorpex.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +176,21 @@ bool archiveEndRecordFound(const ArchiveSource &src) {
   uint64_t end_at;
   uint8_t record[END_SIZE];
   return findEndRecord(src, 0, &end_at, record) == ARC_NONE;
+}
+
+bool zipByContent(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  bool zip = false;
+  uint8_t head[4];
+  ArchiveSource src;
+  if (archiveSourceFromFd(fd, &src) == ARC_NONE &&
+      (readArchiveSource(src, 0, head, sizeof head) != ARC_NONE ||
+       !classMagic(head, sizeof head)))
+    zip = archiveEndRecordFound(src);
+  (void)close(fd);
+  return zip;
 }
 
 // Where the central directory is and how many records it holds, from the

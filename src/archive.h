@@ -108,6 +108,10 @@ ArchiveSource archiveSourcePart(const ArchiveSource &src, uint64_t offset,
 // whose name does not say it is an archive.
 bool archiveEndRecordFound(const ArchiveSource &src);
 
+// True when the file at path holds no class but a zip end record: a file
+// whose name says neither is then listed as an archive.
+bool zipByContent(const std::string &path);
+
 // True when the first bytes are a local header ("PK" 3 4), an empty
 // archive's end record ("PK" 5 6) or a jmod's header ("JM" 1 0): the test
 // for standard input.

@@ -82,7 +82,8 @@ struct DiffState {
   size_t input = 0;
 };
 
-void report(DiffState *st, const char *text, const std::string &name) {
+[[maybe_unused]] void report(DiffState *st, const char *text,
+                             const std::string &name) {
   diag(&st->lc->out, "Vorpex: Error: %s \"%s\"\n", text,
        shownText(name, false).c_str());
   st->trouble = true;
@@ -98,11 +99,6 @@ void reportOpen(DiffState *st, const std::string &name, int error) {
 bool endsWith(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() &&
          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool classMagic(const uint8_t *data, size_t size) {
-  return size >= 4 && data[0] == 0xCA && data[1] == 0xFE && data[2] == 0xBA &&
-         data[3] == 0xBE;
 }
 
 void addFile(DiffSide *side, const std::string &path) {
@@ -234,25 +230,11 @@ void addEntries(DiffState *st, DiffSide *side, size_t index, bool whole,
     report(st, err_string[ERR_OPEN], path + "!/" + sel.path);
 }
 
-bool zipByContent(const std::string &path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  bool zip = false;
-  uint8_t head[4];
-  ArchiveSource src;
-  if (archiveSourceFromFd(fd, &src) == ARC_NONE &&
-      (readArchiveSource(src, 0, head, sizeof head) != ARC_NONE ||
-       !classMagic(head, sizeof head)))
-    zip = archiveEndRecordFound(src);
-  (void)close(fd);
-  return zip;
-}
 #endif
 
 // One file found in a folder, or named: a class file or an archive.
-void addNamed(DiffState *st, DiffSide *side, const std::string &path,
-              bool in_folder) {
+void addNamed([[maybe_unused]] DiffState *st, DiffSide *side,
+              const std::string &path, bool in_folder) {
 #ifdef VORPEX_HAVE_ZLIB
   if (isArchiveName(path) || zipByContent(path)) {
     addArchive(st, side, path, true, "");

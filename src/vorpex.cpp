@@ -505,8 +505,9 @@ static void finishSequencer() {
 
 // Runs at the point where the one-thread run closes fd, once every job
 // before it is out; hold keeps what those jobs read until then.
-static void closeWhenOut(int fd, const std::string &name,
-                         std::shared_ptr<void> hold, size_t held = 0) {
+[[maybe_unused]] static void closeWhenOut(int fd, const std::string &name,
+                                          std::shared_ptr<void> hold,
+                                          size_t held = 0) {
   Record *r = sequencerRecord();
   if (r == nullptr) {
     if (close(fd) != 0)
@@ -533,11 +534,6 @@ static bool endsWith(std::string_view name, std::string_view suffix) {
          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-static bool classMagic(const uint8_t *data, size_t size) {
-  return size >= 4 && data[0] == 0xCA && data[1] == 0xFE && data[2] == 0xBA &&
-         data[3] == 0xBE;
-}
-
 #ifdef VORPEX_HAVE_ZLIB
 static void listArchiveFile(const std::string &path, bool whole,
                             const std::string &inside,
@@ -548,7 +544,7 @@ static void listArchiveFile(const std::string &path, bool whole,
 // is false). A file that is no class file but a zip archive is listed as
 // the archive, its classes below prefix under -d.
 static void listClassFile(std::string buf, bool append = true,
-                          const std::string &prefix = "") {
+                          [[maybe_unused]] const std::string &prefix = "") {
   if (append && !endsWith(buf, ".class"))
     buf += ".class";
   int fd = open(buf.c_str(), O_RDONLY | O_CLOEXEC);
@@ -586,7 +582,8 @@ static void listClassFile(std::string buf, bool append = true,
 }
 
 // Keeps hold until every job before this place is out.
-static void keepWhenOut(std::shared_ptr<void> hold, size_t bytes) {
+[[maybe_unused]] static void keepWhenOut(std::shared_ptr<void> hold,
+                                         size_t bytes) {
   if (Record *r = sequencerRecord()) {
     static_cast<Slot *>(r)->hold = std::move(hold);
     sequencerHold(r, bytes);
@@ -827,22 +824,6 @@ static void listArchiveArgument(const std::string &arg) {
     listArchiveFile(arg.substr(0, bang), false, arg.substr(bang + 2), "");
 }
 
-// A file that is not named as a class file nor as an archive is an
-// archive when it holds no class but an end record.
-static bool zipByContent(const std::string &path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  bool zip = false;
-  uint8_t head[4];
-  ArchiveSource src;
-  if (archiveSourceFromFd(fd, &src) == ARC_NONE &&
-      (readArchiveSource(src, 0, head, sizeof head) != ARC_NONE ||
-       !classMagic(head, sizeof head)))
-    zip = archiveEndRecordFound(src);
-  (void)close(fd);
-  return zip;
-}
 #endif
 
 // What a file argument names.

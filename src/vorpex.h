@@ -221,6 +221,12 @@ constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
 constexpr size_t RENDER_ROOM = 4096;
 constexpr unsigned ATTR_NAME_SLOTS = 16;
 
+// True when the bytes start with a class file's magic number, 0xCAFEBABE.
+inline bool classMagic(const uint8_t *data, size_t size) {
+  return size >= 4 && data[0] == 0xCA && data[1] == 0xFE && data[2] == 0xBA &&
+         data[3] == 0xBE;
+}
+
 struct ClassFile {
   bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
   uint32_t magic;

@@ -56,7 +56,7 @@ diff "$tmp/installed" "$tmp/packed" >"$tmp/diff" ||
 grep -qx "usr/$bindir/vorpex" "$tmp/packed" || fail "no usr/$bindir/vorpex in the package"
 grep -qx "usr/$mandir/man1/vorpex.1" "$tmp/packed" || fail "no usr/$mandir/man1/vorpex.1 in the package"
 
-dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x failed"
-said=$("$tmp/root/usr/$bindir/vorpex" --version | head -n 1)
+dpkg-deb -x "$deb" "$tmp/unpacked" || fail "dpkg-deb -x failed"
+said=$("$tmp/unpacked/usr/$bindir/vorpex" --version | head -n 1)
 [ "$said" = "vorpex $version" ] || fail "the packed vorpex --version says '$said', the package $version"
 echo "$(basename "$deb"): $(wc -l <"$tmp/packed") files, as installed; vorpex --version: $said"
