@@ -2,6 +2,7 @@
 // listings, and the rendering of modifiers, descriptors and constant-pool
 // text.
 #include "attributes.h"
+#include "shasm.h"
 #include "decode.h"
 #include "listing.h"
 #include "output.h"
@@ -267,7 +268,9 @@ void showDescriptorArgs(Listing *lc, ClassFile *cf, uint16_t index) {
 
 int showClassFile(Listing *lc, ClassFile *cf) {
   lc->status = ERR_NONE;
-  if (lc->options & FORMAT_JASMIN)
+  if ((lc->options & OPT_FORMAT) == FORMAT_ASM)
+    lc->status = showClassFile_asm(lc, cf);
+  else if ((lc->options & OPT_FORMAT) == FORMAT_JASMIN)
     lc->status = showClassFile_jasmin(lc, cf);
   else if (lc->options & OPT_ATTRIBUTES)
     showClassFile_attributes(lc, cf);

@@ -1,0 +1,92 @@
+// classwriter: the class-file writer. A plain model of a class as the
+// assembler builds it (the pool as entries, every attribute as its name
+// index and body bytes) and the one function that writes it out; the value
+// keys by which a pool entry is found again from the text that names it.
+#ifndef VORPEX_CLASSWRITER_H
+#define VORPEX_CLASSWRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One pool slot. Which members mean anything depends on tag (the
+// CONSTANT_* values of vorpex.h; 0 for slot 0 and the slot after a Long or
+// Double):
+//   Utf8: bytes            Integer, Float: bits (low 32)
+//   Long, Double: bits     Class, String, MethodType, Module, Package: a
+//   NameAndType: a name, b descriptor
+//   Fieldref, Methodref, InterfaceMethodref: a class, b name and type
+//   MethodHandle: kind, a reference   Dynamic, InvokeDynamic: a bootstrap
+//   row, b name and type
+struct PoolEntry {
+  uint8_t tag = 0;
+  uint8_t kind = 0;
+  uint16_t a = 0, b = 0;
+  uint64_t bits = 0;
+  std::string bytes;
+};
+
+struct AttrImage {
+  uint16_t name = 0;
+  uint32_t length = 0; // declared; the body's size unless stated
+  std::string body;
+};
+
+struct MemberImage {
+  uint16_t flags = 0, name = 0, descriptor = 0;
+  std::vector<AttrImage> attrs;
+};
+
+struct ClassImage {
+  uint16_t minor = 0, major = 0;
+  std::vector<PoolEntry> pool; // slot 0 included
+  uint32_t pool_count = 0;     // as written; 0: pool.size()
+  uint16_t flags = 0, this_class = 0, super_class = 0;
+  std::vector<uint16_t> interfaces;
+  std::vector<MemberImage> fields, methods;
+  std::vector<AttrImage> attrs;
+};
+
+// Appends the big-endian forms to a byte string.
+inline void put1(std::string *s, uint32_t v) {
+  s->push_back(static_cast<char>(v & 0xFF));
+}
+inline void put2(std::string *s, uint32_t v) {
+  put1(s, v >> 8);
+  put1(s, v);
+}
+inline void put4(std::string *s, uint32_t v) {
+  put2(s, v >> 16);
+  put2(s, v);
+}
+// Overwrites two or four bytes at pos.
+inline void patch2(std::string *s, size_t pos, uint32_t v) {
+  (*s)[pos] = static_cast<char>((v >> 8) & 0xFF);
+  (*s)[pos + 1] = static_cast<char>(v & 0xFF);
+}
+inline void patch4(std::string *s, size_t pos, uint32_t v) {
+  patch2(s, pos, v >> 16);
+  patch2(s, pos + 2, v);
+}
+
+// The class file of image into *out (replacing what it held).
+void writeClass(const ClassImage &image, std::string *out);
+
+// The value key of every slot of pool: equal for two entries exactly when
+// the text that names an entry by value names both (same kind, same bytes,
+// the same values below). A reference whose target is not of the kind the
+// format expects there enters the key by its index, and the entry is then
+// not nameable by value (*by_value false for it).
+void poolKeys(const std::vector<PoolEntry> &pool, std::vector<std::string> *keys,
+              std::vector<bool> *by_value);
+// The key a value is looked up by, from the keys of the entries it names.
+std::string keyUtf8(const std::string &bytes);
+std::string keyBits(uint8_t tag, uint64_t bits);
+std::string keyOne(uint8_t tag, const std::string &sub);
+std::string keyTwo(uint8_t tag, const std::string &first,
+                   const std::string &second);
+std::string keyHandle(uint8_t kind, const std::string &ref);
+std::string keyDynamic(uint8_t tag, uint16_t bootstrap, const std::string &nat);
+
+#endif
