@@ -124,90 +124,102 @@ std::string keyDynamic(uint8_t tag, uint16_t bootstrap, const std::string &nat) 
   return k;
 }
 
-namespace {
-struct KeyWalk {
-  const std::vector<PoolEntry> &pool;
-  std::vector<std::string> &keys;
-  std::vector<bool> &by_value;
-  std::vector<uint8_t> state; // 0 not yet, 1 done
+int poolTier(uint8_t tag) {
+  switch (tag) {
+  case CONSTANT_Class:
+  case CONSTANT_String:
+  case CONSTANT_MethodType:
+  case CONSTANT_Module:
+  case CONSTANT_Package:
+  case CONSTANT_NameAndType: return 1;
+  case CONSTANT_Fieldref:
+  case CONSTANT_Methodref:
+  case CONSTANT_InterfaceMethodref:
+  case CONSTANT_Dynamic:
+  case CONSTANT_InvokeDynamic: return 2;
+  case CONSTANT_MethodHandle: return 3;
+  default: return 0;
+  }
+}
 
-  static bool expected(uint8_t want, uint8_t tag) {
-    if (want == CONSTANT_Methodref)
-      return tag == CONSTANT_Fieldref || tag == CONSTANT_Methodref ||
-             tag == CONSTANT_InterfaceMethodref;
-    return want == tag;
+static bool expected(uint8_t want, uint8_t tag) {
+  if (want == CONSTANT_Methodref)
+    return tag == CONSTANT_Fieldref || tag == CONSTANT_Methodref ||
+           tag == CONSTANT_InterfaceMethodref;
+  return want == tag;
+}
+
+// The key of a reference to index where a `want` entry belongs.
+static std::string subKey(const std::vector<PoolEntry> &pool,
+                          const std::vector<std::string> &keys,
+                          const std::vector<bool> &by_value, uint16_t index,
+                          uint8_t want, bool *ok) {
+  if (index != 0 && index < pool.size() && expected(want, pool[index].tag) &&
+      index < keys.size()) {
+    if (!by_value[index])
+      *ok = false;
+    return keys[index];
   }
-  // The key of a reference to index where a `want` entry belongs.
-  std::string sub(uint16_t index, uint8_t want, bool *ok) {
-    if (index != 0 && index < pool.size() &&
-        expected(want, pool[index].tag)) {
-      compute(index);
-      if (!by_value[index])
-        *ok = false;
-      return keys[index];
-    }
-    *ok = false;
-    std::string k(1, '#');
-    put2(&k, index);
-    return k;
+  *ok = false;
+  std::string k(1, '#');
+  put2(&k, index);
+  return k;
+}
+
+bool entryKey(const std::vector<PoolEntry> &pool,
+              const std::vector<std::string> &keys,
+              const std::vector<bool> &by_value, size_t i, std::string *key) {
+  const PoolEntry &e = pool[i];
+  bool ok = true;
+  auto sub = [&](uint16_t index, uint8_t want) {
+    return subKey(pool, keys, by_value, index, want, &ok);
+  };
+  switch (e.tag) {
+  case CONSTANT_Utf8: *key = keyUtf8(e.bytes); break;
+  case CONSTANT_Integer:
+  case CONSTANT_Float:
+  case CONSTANT_Long:
+  case CONSTANT_Double: *key = keyBits(e.tag, e.bits); break;
+  case CONSTANT_Class:
+  case CONSTANT_String:
+  case CONSTANT_MethodType:
+  case CONSTANT_Module:
+  case CONSTANT_Package: *key = keyOne(e.tag, sub(e.a, CONSTANT_Utf8)); break;
+  case CONSTANT_NameAndType: {
+    std::string n = sub(e.a, CONSTANT_Utf8);
+    *key = keyTwo(e.tag, n, sub(e.b, CONSTANT_Utf8));
+    break;
   }
-  // Targets always have a kind of a lower tier, so this recurses at most
-  // four deep.
-  void compute(size_t i) {
-    if (state[i] != 0)
-      return;
-    state[i] = 1;
-    const PoolEntry &e = pool[i];
-    bool ok = true;
-    std::string k;
-    switch (e.tag) {
-    case 0: ok = false; break;
-    case CONSTANT_Utf8: k = keyUtf8(e.bytes); break;
-    case CONSTANT_Integer:
-    case CONSTANT_Float:
-    case CONSTANT_Long:
-    case CONSTANT_Double: k = keyBits(e.tag, e.bits); break;
-    case CONSTANT_Class:
-    case CONSTANT_String:
-    case CONSTANT_MethodType:
-    case CONSTANT_Module:
-    case CONSTANT_Package:
-      k = keyOne(e.tag, sub(e.a, CONSTANT_Utf8, &ok));
-      break;
-    case CONSTANT_NameAndType: {
-      std::string n = sub(e.a, CONSTANT_Utf8, &ok);
-      k = keyTwo(e.tag, n, sub(e.b, CONSTANT_Utf8, &ok));
-      break;
-    }
-    case CONSTANT_Fieldref:
-    case CONSTANT_Methodref:
-    case CONSTANT_InterfaceMethodref: {
-      std::string c = sub(e.a, CONSTANT_Class, &ok);
-      k = keyTwo(e.tag, c, sub(e.b, CONSTANT_NameAndType, &ok));
-      break;
-    }
-    case CONSTANT_MethodHandle:
-      k = keyHandle(e.kind, sub(e.a, CONSTANT_Methodref, &ok));
-      if (e.kind < 1 || e.kind > 9)
-        ok = false;
-      break;
-    case CONSTANT_Dynamic:
-    case CONSTANT_InvokeDynamic:
-      k = keyDynamic(e.tag, e.a, sub(e.b, CONSTANT_NameAndType, &ok));
-      break;
-    default: ok = false; break;
-    }
-    keys[i] = std::move(k);
-    by_value[i] = ok;
+  case CONSTANT_Fieldref:
+  case CONSTANT_Methodref:
+  case CONSTANT_InterfaceMethodref: {
+    std::string c = sub(e.a, CONSTANT_Class);
+    *key = keyTwo(e.tag, c, sub(e.b, CONSTANT_NameAndType));
+    break;
   }
-};
-} // namespace
+  case CONSTANT_MethodHandle:
+    *key = keyHandle(e.kind, sub(e.a, CONSTANT_Methodref));
+    if (e.kind < 1 || e.kind > 9)
+      ok = false;
+    break;
+  case CONSTANT_Dynamic:
+  case CONSTANT_InvokeDynamic:
+    *key = keyDynamic(e.tag, e.a, sub(e.b, CONSTANT_NameAndType));
+    break;
+  default:
+    key->clear();
+    ok = false;
+    break;
+  }
+  return ok;
+}
 
 void poolKeys(const std::vector<PoolEntry> &pool, std::vector<std::string> *keys,
               std::vector<bool> *by_value) {
   keys->assign(pool.size(), std::string());
   by_value->assign(pool.size(), false);
-  KeyWalk w{pool, *keys, *by_value, std::vector<uint8_t>(pool.size(), 0)};
-  for (size_t i = 1; i < pool.size(); i++)
-    w.compute(i);
+  for (int tier = 0; tier <= 3; tier++)
+    for (size_t i = 1; i < pool.size(); i++)
+      if (poolTier(pool[i].tag) == tier)
+        (*by_value)[i] = entryKey(pool, *keys, *by_value, i, &(*keys)[i]);
 }

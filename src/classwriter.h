@@ -80,6 +80,15 @@ void writeClass(const ClassImage &image, std::string *out);
 // not nameable by value (*by_value false for it).
 void poolKeys(const std::vector<PoolEntry> &pool, std::vector<std::string> *keys,
               std::vector<bool> *by_value);
+// Keys are computed tier by tier: a reference always names an entry of a
+// lower tier (Utf8 and numbers 0; Class, String, MethodType, Module,
+// Package, NameAndType 1; the references and Dynamic 2; MethodHandle 3).
+int poolTier(uint8_t tag);
+// The key of slot i from the keys of the lower tiers; false when the entry
+// is not nameable by value.
+bool entryKey(const std::vector<PoolEntry> &pool,
+              const std::vector<std::string> &keys,
+              const std::vector<bool> &by_value, size_t i, std::string *key);
 // The key a value is looked up by, from the keys of the entries it names.
 std::string keyUtf8(const std::string &bytes);
 std::string keyBits(uint8_t tag, uint64_t bits);
