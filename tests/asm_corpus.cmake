@@ -1,0 +1,11 @@
+# The assembly listing and the assembler as a pair: every class of the JDK
+# image and of the system's jars (the corpus cache; a sample under the
+# sanitizers) listed with -o asm and assembled again must come back byte for
+# byte, and list again to the same text (tests/asm_corpus.sh).
+add_executable(asm_roundtrip ${CMAKE_CURRENT_SOURCE_DIR}/asm_roundtrip.cpp)
+target_link_libraries(asm_roundtrip PRIVATE vorpex_core)
+add_test(NAME asm.corpus
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/asm_corpus.sh
+    $<TARGET_FILE:asm_roundtrip> $<TARGET_FILE:vorpex> $<TARGET_FILE:vorpex-as>
+    ${VORPEX_CORPUS_DIR} ${VORPEX_CORPUS_EVERY})
+set_tests_properties(asm.corpus PROPERTIES TIMEOUT 1200 LABELS corpus)
