@@ -172,6 +172,7 @@ private:
   uint16_t name_override_ = 0;
   uint32_t length_override_ = 0;
   int throws_ = -1; // the Exceptions attribute .throws adds to
+  unsigned member_line_ = 0; // of the .method being read
 
   // ---- errors
   bool fail(unsigned column, const std::string &message) {
@@ -938,10 +939,10 @@ bool Parser::beginClass() {
 bool Parser::closeMember() {
   if (block_ != BLOCK_NONE)
     return failEnd("block not ended");
-  if (code_.open)
-    return failEnd("code not ended (.end code or .end method)");
-  if (ctx_ == CTX_METHOD)
-    return failEnd("method not ended (.end method)");
+  if (code_.open || ctx_ == CTX_METHOD) {
+    line_no_ = member_line_;
+    return fail(1, "method not ended (.end method)");
+  }
   ctx_ = CTX_CLASS;
   throws_ = -1;
   return true;
@@ -1025,8 +1026,10 @@ bool Parser::run() {
   line_length_ = 0;
   if (started_)
     return endClass();
-  if (out_->empty())
+  if (out_->empty()) {
+    line_no_ = 1;
     return fail(1, "no class in the input");
+  }
   return true;
 }
 
@@ -1259,6 +1262,7 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
       members.push_back(std::move(m));
       ctx_ = field ? CTX_FIELD : CTX_METHOD;
     }
+    member_line_ = line_no_;
     throws_ = -1;
     return atEnd();
   }
@@ -1719,6 +1723,10 @@ bool Parser::switchRow(const Tok &first) {
   SwitchState &sw = code_.sw;
   ti_ = 0;
   const Tok *t = next();
+  if (!t->quoted && t->text[0] == '.') {
+    line_no_ = sw.line;
+    return fail(sw.column, "switch without its default row");
+  }
   if (t->is("default") || t->is("default:")) {
     if (t->is("default") && !expectWord(":"))
       return false;
@@ -1787,8 +1795,13 @@ bool Parser::codeLine(const Tok &first) {
     if (t == nullptr)
       return true;
   }
-  if (t->quoted || t->text[0] != '.')
+  bool table = block_ == BLOCK_LINES || block_ == BLOCK_VARS ||
+               block_ == BLOCK_TYPES || block_ == BLOCK_FRAMES;
+  if (t->quoted || t->text[0] != '.') {
+    if (table)
+      return failAt(*t, "instruction inside a table (not ended)");
     return instruction(*t);
+  }
   std::string_view w = t->text;
   if (block_ == BLOCK_LINES || block_ == BLOCK_VARS || block_ == BLOCK_TYPES ||
       block_ == BLOCK_FRAMES) {
@@ -1801,7 +1814,7 @@ bool Parser::codeLine(const Tok &first) {
                          : block_ == BLOCK_TYPES ? "localvariabletypetable"
                                                  : "stackmaptable";
       if (!e->is(want))
-        return failAt(*e, "this block is not ended here");
+        return failAt(*e, (std::string(".") + want + " not ended").c_str());
       block_ = BLOCK_NONE;
       return true;
     }
