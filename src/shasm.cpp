@@ -1083,7 +1083,12 @@ void Printer::printClass() {
       o.append(utf8(m.name_index));
       o.append(utf8(m.descriptor_index));
     } else {
-      utf8op(m.name_index);
+      // A bare name with '(' would read as name and descriptor joined.
+      if (named(m.name_index, CONSTANT_Utf8) &&
+          utf8(m.name_index).find('(') != std::string::npos)
+        appendQuoted(&o, utf8(m.name_index));
+      else
+        utf8op(m.name_index);
       o.push_back(' ');
       utf8op(m.descriptor_index);
     }

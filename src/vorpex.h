@@ -160,7 +160,8 @@ struct AttributeInfo {
   uint32_t attribute_length;
   AttributeKind kind;
   // -x: the decoded body of every kind the classic reader skips (an
-  // unknown one's bytes); null without -x and for the classic kinds.
+  // unknown one's bytes); null without -x and for the classic kinds, but
+  // for BootstrapMethods, whose bytes it keeps (for the assembly listing).
   ExtendedAttribute *x;
   // SourceFile / ConstantValue
   uint16_t sourcefile_index;
