@@ -8,6 +8,7 @@
 #include "decode.h"
 #include "vorpex.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -111,11 +112,12 @@ struct CodeState {
   unsigned line = 0;
 };
 
+// A .const line, read again once the pool is complete.
 struct PendingConst {
   uint32_t index;
   uint8_t tag;
   unsigned line;
-  std::vector<Tok> toks;
+  std::string_view text;
 };
 
 enum Block : uint8_t {
@@ -146,7 +148,7 @@ private:
   bool failed_ = false;
   unsigned line_no_ = 0;
   size_t line_length_ = 0;
-  std::vector<Tok> toks_;
+  std::vector<Tok> toks_, pool_toks_;
   size_t ntoks_ = 0;
   size_t ti_ = 0;
 
@@ -156,9 +158,8 @@ private:
   bool class_seen_ = false;
   bool super_seen_ = false;
   ClassImage img_;
-  std::unordered_map<std::string, uint16_t> map_;
-  std::vector<std::string> keys_;
-  std::vector<bool> by_value_;
+  PoolIndex index_;
+  std::string_view line_text_; // the line being read
   std::vector<PendingConst> pending_;
   bool pool_open_ = false;
   uint32_t pool_next_ = 1;
@@ -308,6 +309,7 @@ private:
   bool flags(FlagPlace place, uint16_t *value);
   bool resolvePool();
   bool constLine();
+  bool quickConst(std::string_view line);
 
   // ---- structure
   bool line();
@@ -353,44 +355,63 @@ private:
   SubAttr &codeTable(SubKind kind, int *implicit, const char *name);
 };
 
+// The bytes that end a word, and the blanks between tokens.
+constexpr auto char_class = [] {
+  std::array<uint8_t, 256> c{};
+  for (unsigned char b : {' ', '\t', '\r', '\f', '\v'})
+    c[b] = 1; // blank
+  c['"'] = 2;
+  c[';'] = 3;
+  return c;
+}();
+
 bool Parser::tokenize(std::string_view line) {
   ntoks_ = 0;
   ti_ = 0;
-  size_t i = 0;
-  line_length_ = line.size();
-  while (i < line.size()) {
-    char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+  const char *s = line.data();
+  size_t n = line.size(), i = 0;
+  line_length_ = n;
+  while (i < n) {
+    uint8_t k = char_class[static_cast<unsigned char>(s[i])];
+    if (k == 1) {
       i++;
       continue;
     }
-    if (c == ';')
+    if (k == 3)
       break;
     if (ntoks_ == toks_.size())
       toks_.emplace_back();
     Tok &t = toks_[ntoks_++];
     t.column = static_cast<unsigned>(i + 1);
-    if (c == '"') {
+    if (k == 2) {
       size_t start = ++i;
-      while (i < line.size() && line[i] != '"') {
-        if (line[i] == '\\')
+      bool escapes = false;
+      while (i < n && s[i] != '"') {
+        if (s[i] == '\\') {
+          escapes = true;
           i++;
+        }
         i++;
       }
-      if (i >= line.size())
+      if (i >= n)
         return fail(t.column, "unterminated string");
       t.quoted = true;
       t.text = line.substr(start, i - start);
       const char *why = nullptr;
-      if (!decodeQuoted(t.text, &t.bytes, &why))
+      if (!escapes)
+        t.bytes.assign(t.text);
+      else if (!decodeQuoted(t.text, &t.bytes, &why))
         return fail(t.column, std::string(why) + ": \"" + shown(t.text) + "\"");
       i++;
       continue;
     }
     size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' &&
-           line[i] != '\r' && line[i] != '"')
+    while (i < n) {
+      uint8_t c = char_class[static_cast<unsigned char>(s[i])];
+      if (c == 1 || c == 2)
+        break;
       i++;
+    }
     t.quoted = false;
     t.text = line.substr(start, i - start);
   }
@@ -447,35 +468,19 @@ bool Parser::integer(const Tok &t, int64_t min, int64_t max, int64_t *v) {
 // The pool.
 
 bool Parser::addEntry(PoolEntry e, uint16_t *index) {
-  std::string key;
-  size_t slot = img_.pool.size();
-  img_.pool.push_back(std::move(e));
-  keys_.emplace_back();
-  by_value_.push_back(false);
-  bool value = entryKey(img_.pool, keys_, by_value_, slot, &key);
-  if (value) {
-    auto it = map_.find(key);
-    if (it != map_.end()) {
-      img_.pool.pop_back();
-      keys_.pop_back();
-      by_value_.pop_back();
-      *index = it->second;
-      return true;
-    }
+  if (uint16_t found = index_.find(img_.pool, e)) {
+    *index = found;
+    return true;
   }
-  uint8_t tag = img_.pool[slot].tag;
-  size_t width = (tag == CONSTANT_Long || tag == CONSTANT_Double) ? 2 : 1;
+  size_t slot = img_.pool.size();
+  size_t width =
+      (e.tag == CONSTANT_Long || e.tag == CONSTANT_Double) ? 2 : 1;
   if (slot + width > MAX_POOL)
     return failEnd("more than 65535 constant pool entries");
-  keys_[slot] = key;
-  by_value_[slot] = value;
-  if (value)
-    map_.emplace(std::move(key), static_cast<uint16_t>(slot));
-  if (width == 2) {
+  img_.pool.push_back(std::move(e));
+  if (width == 2)
     img_.pool.emplace_back();
-    keys_.emplace_back();
-    by_value_.push_back(false);
-  }
+  index_.add(img_.pool, slot);
   *index = static_cast<uint16_t>(slot);
   return true;
 }
@@ -786,13 +791,32 @@ bool Parser::constLine() {
   uint8_t tag = constTag(k->text);
   if (tag == 0 || k->quoted)
     return failAt(*k, "unknown constant kind");
-  PendingConst p;
-  p.index = index;
-  p.tag = tag;
-  p.line = line_no_;
-  for (size_t i = ti_; i < ntoks_; i++)
-    p.toks.push_back(toks_[i]);
-  pending_.push_back(std::move(p));
+  pending_.push_back({index, tag, line_no_, line_text_});
+  pool_next_ =
+      index + ((tag == CONSTANT_Long || tag == CONSTANT_Double) ? 2u : 1u);
+  return true;
+}
+
+// A pool line in the plain form the listing writes (".const #N Kind ..."),
+// noted without reading its operands: they are read once, when the pool is
+// complete. False for any other line, which is then read in full.
+bool Parser::quickConst(std::string_view line) {
+  if (line.size() < 12 || line.compare(0, 8, ".const #") != 0)
+    return false;
+  size_t i = 8;
+  uint32_t index = 0;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9' && index < 65536)
+    index = index * 10 + static_cast<uint32_t>(line[i++] - '0');
+  if (i == 8 || i >= line.size() || line[i] != ' ' || index > 65535 ||
+      index < pool_next_ || index == 0)
+    return false;
+  size_t start = ++i;
+  while (i < line.size() && line[i] != ' ')
+    i++;
+  uint8_t tag = constTag(line.substr(start, i - start));
+  if (tag == 0)
+    return false;
+  pending_.push_back({index, tag, line_no_, line});
   pool_next_ =
       index + ((tag == CONSTANT_Long || tag == CONSTANT_Double) ? 2u : 1u);
   return true;
@@ -803,21 +827,22 @@ bool Parser::resolvePool() {
   if (pending_.empty())
     return true;
   img_.pool.assign(pool_next_ > 65535 ? 65535 : pool_next_, PoolEntry{});
-  keys_.assign(img_.pool.size(), std::string());
-  by_value_.assign(img_.pool.size(), false);
+  // The line's tokens stay where they are (callers hold references to
+  // them): the pool lines are read into a vector of their own.
   unsigned saved_line = line_no_;
-  std::vector<Tok> saved = std::move(toks_);
-  size_t saved_n = ntoks_, saved_ti = ti_;
+  size_t saved_ti = ti_, saved_n = ntoks_, saved_length = line_length_;
+  std::swap(toks_, pool_toks_);
   bool ok = true;
   for (int tier = 0; tier <= 3 && ok; tier++) {
     for (PendingConst &p : pending_) {
       if (poolTier(p.tag) != tier)
         continue;
-      toks_ = std::move(p.toks);
-      ntoks_ = toks_.size();
-      ti_ = 0;
       line_no_ = p.line;
-      line_length_ = 0;
+      if (!tokenize(p.text)) {
+        ok = false;
+        break;
+      }
+      ti_ = 3; // past .const #N Kind
       PoolEntry e;
       e.tag = p.tag;
       int64_t v = 0;
@@ -891,22 +916,19 @@ bool Parser::resolvePool() {
       default: break;
       }
       ok = ok && atEnd();
-      p.toks = std::move(toks_);
       if (!ok)
         break;
-      std::string key;
       img_.pool[p.index] = std::move(e);
-      bool value = entryKey(img_.pool, keys_, by_value_, p.index, &key);
-      by_value_[p.index] = value;
-      if (value)
-        map_.emplace(key, static_cast<uint16_t>(p.index));
-      keys_[p.index] = std::move(key);
+      index_.add(img_.pool, p.index);
     }
   }
-  toks_ = std::move(saved);
+  std::swap(toks_, pool_toks_);
+  if (!ok)
+    return false;
+  line_no_ = saved_line;
   ntoks_ = saved_n;
   ti_ = saved_ti;
-  line_no_ = saved_line;
+  line_length_ = saved_length;
   pending_.clear();
   return ok;
 }
@@ -923,9 +945,7 @@ bool Parser::beginClass() {
   img_.pool.resize(1);
   img_.major = 49;
   img_.minor = 0;
-  map_.clear();
-  keys_.assign(1, std::string());
-  by_value_.assign(1, false);
+  index_.clear();
   pending_.clear();
   pool_open_ = false;
   pool_next_ = 1;
@@ -1015,7 +1035,12 @@ bool Parser::run() {
     if (end == std::string_view::npos)
       end = text_.size();
     line_no_++;
-    if (!tokenize(text_.substr(pos, end - pos)))
+    line_text_ = text_.substr(pos, end - pos);
+    if (pool_open_ && quickConst(line_text_)) {
+      pos = end + 1;
+      continue;
+    }
+    if (!tokenize(line_text_))
       return false;
     if (ntoks_ != 0 && !line())
       return false;

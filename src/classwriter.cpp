@@ -76,53 +76,7 @@ void writeClass(const ClassImage &image, std::string *out) {
 }
 
 // ---------------------------------------------------------------------------
-// Keys: the tag, then each part with its length in front.
-
-static void part(std::string *key, const std::string &p) {
-  put4(key, static_cast<uint32_t>(p.size()));
-  key->append(p);
-}
-
-std::string keyUtf8(const std::string &bytes) {
-  std::string k(1, static_cast<char>(CONSTANT_Utf8));
-  part(&k, bytes);
-  return k;
-}
-
-std::string keyBits(uint8_t tag, uint64_t bits) {
-  std::string k(1, static_cast<char>(tag));
-  put4(&k, static_cast<uint32_t>(bits >> 32));
-  put4(&k, static_cast<uint32_t>(bits));
-  return k;
-}
-
-std::string keyOne(uint8_t tag, const std::string &sub) {
-  std::string k(1, static_cast<char>(tag));
-  part(&k, sub);
-  return k;
-}
-
-std::string keyTwo(uint8_t tag, const std::string &first,
-                   const std::string &second) {
-  std::string k(1, static_cast<char>(tag));
-  part(&k, first);
-  part(&k, second);
-  return k;
-}
-
-std::string keyHandle(uint8_t kind, const std::string &ref) {
-  std::string k(1, static_cast<char>(CONSTANT_MethodHandle));
-  put1(&k, kind);
-  part(&k, ref);
-  return k;
-}
-
-std::string keyDynamic(uint8_t tag, uint16_t bootstrap, const std::string &nat) {
-  std::string k(1, static_cast<char>(tag));
-  put2(&k, bootstrap);
-  part(&k, nat);
-  return k;
-}
+// The index by value.
 
 int poolTier(uint8_t tag) {
   switch (tag) {
@@ -142,84 +96,117 @@ int poolTier(uint8_t tag) {
   }
 }
 
-static bool expected(uint8_t want, uint8_t tag) {
-  if (want == CONSTANT_Methodref)
-    return tag == CONSTANT_Fieldref || tag == CONSTANT_Methodref ||
-           tag == CONSTANT_InterfaceMethodref;
-  return want == tag;
+void PoolIndex::clear() {
+  texts_.clear();
+  utf8_.clear();
+  packed_.clear();
+  longs_.clear();
+  doubles_.clear();
+  first_.clear();
 }
 
-// The key of a reference to index where a `want` entry belongs.
-static std::string subKey(const std::vector<PoolEntry> &pool,
-                          const std::vector<std::string> &keys,
-                          const std::vector<bool> &by_value, uint16_t index,
-                          uint8_t want, bool *ok) {
-  if (index != 0 && index < pool.size() && expected(want, pool[index].tag) &&
-      index < keys.size()) {
-    if (!by_value[index])
-      *ok = false;
-    return keys[index];
-  }
-  *ok = false;
-  std::string k(1, '#');
-  put2(&k, index);
-  return k;
+// The first slot of the value a reference names, when it names a nameable
+// entry of the wanted kind (Methodref: any of the three references); else 0.
+uint16_t PoolIndex::sub(const std::vector<PoolEntry> &pool, uint16_t index,
+                        uint8_t want) const {
+  if (index == 0 || index >= pool.size() || index >= first_.size())
+    return 0;
+  uint8_t tag = pool[index].tag;
+  bool ok = want == CONSTANT_Methodref
+                ? tag == CONSTANT_Fieldref || tag == CONSTANT_Methodref ||
+                      tag == CONSTANT_InterfaceMethodref
+                : tag == want;
+  return ok ? first_[index] : 0;
 }
 
-bool entryKey(const std::vector<PoolEntry> &pool,
-              const std::vector<std::string> &keys,
-              const std::vector<bool> &by_value, size_t i, std::string *key) {
-  const PoolEntry &e = pool[i];
-  bool ok = true;
-  auto sub = [&](uint16_t index, uint8_t want) {
-    return subKey(pool, keys, by_value, index, want, &ok);
-  };
+// Every kind but Utf8, Long and Double: its value in 64 bits, from the first
+// slots of the values it names.
+bool PoolIndex::packed(const std::vector<PoolEntry> &pool, const PoolEntry &e,
+                       uint64_t *key) const {
+  uint64_t tag = uint64_t{e.tag} << 56;
+  uint64_t a = 0, b = 0;
   switch (e.tag) {
-  case CONSTANT_Utf8: *key = keyUtf8(e.bytes); break;
   case CONSTANT_Integer:
-  case CONSTANT_Float:
-  case CONSTANT_Long:
-  case CONSTANT_Double: *key = keyBits(e.tag, e.bits); break;
+  case CONSTANT_Float: *key = tag | (e.bits & 0xFFFFFFFFu); return true;
   case CONSTANT_Class:
   case CONSTANT_String:
   case CONSTANT_MethodType:
   case CONSTANT_Module:
-  case CONSTANT_Package: *key = keyOne(e.tag, sub(e.a, CONSTANT_Utf8)); break;
-  case CONSTANT_NameAndType: {
-    std::string n = sub(e.a, CONSTANT_Utf8);
-    *key = keyTwo(e.tag, n, sub(e.b, CONSTANT_Utf8));
-    break;
-  }
+  case CONSTANT_Package:
+    a = sub(pool, e.a, CONSTANT_Utf8);
+    *key = tag | a;
+    return a != 0;
+  case CONSTANT_NameAndType:
+    a = sub(pool, e.a, CONSTANT_Utf8);
+    b = sub(pool, e.b, CONSTANT_Utf8);
+    *key = tag | (a << 16) | b;
+    return a != 0 && b != 0;
   case CONSTANT_Fieldref:
   case CONSTANT_Methodref:
-  case CONSTANT_InterfaceMethodref: {
-    std::string c = sub(e.a, CONSTANT_Class);
-    *key = keyTwo(e.tag, c, sub(e.b, CONSTANT_NameAndType));
-    break;
-  }
+  case CONSTANT_InterfaceMethodref:
+    a = sub(pool, e.a, CONSTANT_Class);
+    b = sub(pool, e.b, CONSTANT_NameAndType);
+    *key = tag | (a << 16) | b;
+    return a != 0 && b != 0;
   case CONSTANT_MethodHandle:
-    *key = keyHandle(e.kind, sub(e.a, CONSTANT_Methodref));
-    if (e.kind < 1 || e.kind > 9)
-      ok = false;
-    break;
+    a = sub(pool, e.a, CONSTANT_Methodref);
+    *key = tag | (uint64_t{e.kind} << 32) | a;
+    return a != 0 && e.kind >= 1 && e.kind <= 9;
   case CONSTANT_Dynamic:
   case CONSTANT_InvokeDynamic:
-    *key = keyDynamic(e.tag, e.a, sub(e.b, CONSTANT_NameAndType));
-    break;
-  default:
-    key->clear();
-    ok = false;
-    break;
+    b = sub(pool, e.b, CONSTANT_NameAndType);
+    *key = tag | (uint64_t{e.a} << 16) | b;
+    return b != 0;
+  default: return false;
   }
-  return ok;
 }
 
-void poolKeys(const std::vector<PoolEntry> &pool, std::vector<std::string> *keys,
-              std::vector<bool> *by_value) {
-  keys->assign(pool.size(), std::string());
-  by_value->assign(pool.size(), false);
-  for (int tier = 0; tier <= 3; tier++)
-    for (size_t i = 1; i < pool.size(); i++)
-      if (poolTier(pool[i].tag) == tier)
-        (*by_value)[i] = entryKey(pool, *keys, *by_value, i, &(*keys)[i]);
+uint16_t PoolIndex::find(const std::vector<PoolEntry> &pool,
+                         const PoolEntry &e) const {
+  if (e.tag == CONSTANT_Utf8) {
+    auto it = utf8_.find(std::string_view(e.bytes));
+    return it == utf8_.end() ? 0 : it->second;
+  }
+  if (e.tag == CONSTANT_Long || e.tag == CONSTANT_Double) {
+    const auto &map = e.tag == CONSTANT_Long ? longs_ : doubles_;
+    auto it = map.find(e.bits);
+    return it == map.end() ? 0 : it->second;
+  }
+  uint64_t key;
+  if (!packed(pool, e, &key))
+    return 0;
+  auto it = packed_.find(key);
+  return it == packed_.end() ? 0 : it->second;
+}
+
+void PoolIndex::add(const std::vector<PoolEntry> &pool, size_t i) {
+  if (first_.size() < pool.size())
+    first_.resize(pool.size(), 0);
+  const PoolEntry &e = pool[i];
+  uint16_t slot = static_cast<uint16_t>(i);
+  uint16_t found = 0;
+  if (e.tag == CONSTANT_Utf8) {
+    auto it = utf8_.find(std::string_view(e.bytes));
+    if (it != utf8_.end()) {
+      found = it->second;
+    } else {
+      texts_.push_back(e.bytes);
+      utf8_.emplace(std::string_view(texts_.back()), slot);
+    }
+  } else if (e.tag == CONSTANT_Long || e.tag == CONSTANT_Double) {
+    auto &map = e.tag == CONSTANT_Long ? longs_ : doubles_;
+    found = map.emplace(e.bits, slot).first->second;
+    if (found == slot)
+      found = 0;
+  } else {
+    uint64_t key;
+    if (!packed(pool, e, &key)) {
+      first_[i] = 0;
+      return;
+    }
+    found = packed_.emplace(key, slot).first->second;
+    if (found == slot)
+      found = 0;
+  }
+  first_[i] = found != 0 ? found : slot;
 }

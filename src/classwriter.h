@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One pool slot. Which members mean anything depends on tag (the
@@ -73,29 +76,39 @@ inline void patch4(std::string *s, size_t pos, uint32_t v) {
 // The class file of image into *out (replacing what it held).
 void writeClass(const ClassImage &image, std::string *out);
 
-// The value key of every slot of pool: equal for two entries exactly when
-// the text that names an entry by value names both (same kind, same bytes,
-// the same values below). A reference whose target is not of the kind the
-// format expects there enters the key by its index, and the entry is then
-// not nameable by value (*by_value false for it).
-void poolKeys(const std::vector<PoolEntry> &pool, std::vector<std::string> *keys,
-              std::vector<bool> *by_value);
-// Keys are computed tier by tier: a reference always names an entry of a
+// Keys are registered tier by tier: a reference always names an entry of a
 // lower tier (Utf8 and numbers 0; Class, String, MethodType, Module,
 // Package, NameAndType 1; the references and Dynamic 2; MethodHandle 3).
 int poolTier(uint8_t tag);
-// The key of slot i from the keys of the lower tiers; false when the entry
-// is not nameable by value.
-bool entryKey(const std::vector<PoolEntry> &pool,
-              const std::vector<std::string> &keys,
-              const std::vector<bool> &by_value, size_t i, std::string *key);
-// The key a value is looked up by, from the keys of the entries it names.
-std::string keyUtf8(const std::string &bytes);
-std::string keyBits(uint8_t tag, uint64_t bits);
-std::string keyOne(uint8_t tag, const std::string &sub);
-std::string keyTwo(uint8_t tag, const std::string &first,
-                   const std::string &second);
-std::string keyHandle(uint8_t kind, const std::string &ref);
-std::string keyDynamic(uint8_t tag, uint16_t bootstrap, const std::string &nat);
+
+// The pool's entries by value: two entries have the same value exactly when
+// the text that names an entry by value names both (the same kind, the same
+// bytes, the same values below). An entry is nameable by value when each
+// reference in it names an entry of the kind the format expects there,
+// itself nameable; the first entry of each value is the one a value names.
+class PoolIndex {
+public:
+  void clear();
+  // Registers slot i, whose references are registered already (tier order);
+  // the first slot of a value keeps it.
+  void add(const std::vector<PoolEntry> &pool, size_t i);
+  // The first registered slot with e's value, or 0 (none, or e is not
+  // nameable by value).
+  uint16_t find(const std::vector<PoolEntry> &pool, const PoolEntry &e) const;
+  // The first slot with the value of slot i, or 0 when i is not nameable.
+  uint16_t first(size_t i) const { return i < first_.size() ? first_[i] : 0; }
+  // True for the first slot of a value: the one its value names.
+  bool named(size_t i) const { return i != 0 && first(i) == i; }
+
+private:
+  bool packed(const std::vector<PoolEntry> &pool, const PoolEntry &e,
+              uint64_t *key) const;
+  uint16_t sub(const std::vector<PoolEntry> &pool, uint16_t index,
+               uint8_t want) const;
+  std::deque<std::string> texts_; // the Utf8 keys' bytes, never moved
+  std::unordered_map<std::string_view, uint16_t> utf8_;
+  std::unordered_map<uint64_t, uint16_t> packed_, longs_, doubles_;
+  std::vector<uint16_t> first_;
+};
 
 #endif

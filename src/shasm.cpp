@@ -23,9 +23,7 @@ struct Printer {
   ClassFile *cf;
   std::string &o;
   std::vector<PoolEntry> pool;
-  std::vector<std::string> keys;
-  std::vector<bool> by_value;
-  std::vector<bool> nameable; // by value and the first entry of its key
+  PoolIndex index_of; // an entry is written by value when it is named()
   // The body being listed: a mark per offset up to code_length.
   std::vector<uint8_t> marks;
   uint32_t code_length = 0;
@@ -36,7 +34,8 @@ struct Printer {
     return i < pool.size() ? pool[i].tag : 0;
   }
   bool named(uint32_t i, uint8_t tag) const {
-    return i != 0 && i < pool.size() && pool[i].tag == tag && nameable[i];
+    return i != 0 && i < pool.size() && pool[i].tag == tag &&
+           index_of.named(i);
   }
   void index(uint32_t i) {
     o.push_back('#');
@@ -108,7 +107,7 @@ struct Printer {
     natValue(e.b);
   }
   void refop(uint16_t i) {
-    if (isRef(i) && nameable[i])
+    if (isRef(i) && index_of.named(i))
       refValue(i);
     else
       index(i);
@@ -117,7 +116,7 @@ struct Printer {
   // class/name(desc) (or class/name desc for a field) when the entry is of
   // the instruction's own kind and its parts allow it.
   void memberop(uint16_t i, uint8_t own) {
-    if (!(isRef(i) && nameable[i])) {
+    if (!(isRef(i) && index_of.named(i))) {
       index(i);
       return;
     }
@@ -164,7 +163,7 @@ struct Printer {
   // arguments).
   enum ConstContext { CONST_LDC, CONST_LDC2, CONST_ANY };
   void constop(uint16_t i, ConstContext context) {
-    if (i == 0 || i >= pool.size() || !nameable[i]) {
+    if (i == 0 || i >= pool.size() || !index_of.named(i)) {
       index(i);
       return;
     }
@@ -1103,7 +1102,7 @@ void Printer::printClass() {
 
 void renderClassAsm(ClassFile *cf, std::string *text) {
   text->clear();
-  Printer p{cf, *text, {}, {}, {}, {}, {}};
+  Printer p{cf, *text, {}, {}, {}};
   p.pool.resize(cf->constant_pool_count);
   for (uint32_t i = 1; i < cf->constant_pool_count; i++) {
     const ConstantPoolEntry &c = cf->constant_pool[i];
@@ -1146,13 +1145,10 @@ void renderClassAsm(ClassFile *cf, std::string *text) {
   }
   if (p.pool.empty())
     p.pool.resize(1);
-  poolKeys(p.pool, &p.keys, &p.by_value);
-  p.nameable.assign(p.pool.size(), false);
-  std::unordered_map<std::string_view, uint32_t> first;
-  first.reserve(p.pool.size());
-  for (uint32_t i = 1; i < p.pool.size(); i++)
-    if (p.by_value[i] && first.emplace(p.keys[i], i).second)
-      p.nameable[i] = true;
+  for (int tier = 0; tier <= 3; tier++)
+    for (uint32_t i = 1; i < p.pool.size(); i++)
+      if (p.pool[i].tag != 0 && poolTier(p.pool[i].tag) == tier)
+        p.index_of.add(p.pool, i);
   text->reserve(size_t{cf->constant_pool_count} * 40 + 4096);
   p.printClass();
 }

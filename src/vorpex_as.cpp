@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,9 @@ const char usage_text[] =
 // The whole of fd into *text; false with errno set.
 bool readAll(int fd, std::string *text) {
   text->clear();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text->reserve(static_cast<size_t>(st.st_size) + 1);
   char buf[1 << 16];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
