@@ -3,8 +3,10 @@
 #   (1) vorpex -j 1 -o asm over every jmod of the JDK (one listing file per
 #       jmod), then vorpex-as over those listings, each step timed whole;
 #       the ratio assemble / list;
-#   (2) that whole round trip of the JDK's classes (listing and assembling)
-#       against javap -c -p over every class of java.base, in one javap.
+#   (2) that whole round trip of the JDK's classes (listing and assembling),
+#       on one thread and with one process per jmod side by side on every
+#       core, against javap -c -p over every class of java.base, in one
+#       javap.
 # Every class written back is compared with its original first, so the
 # figures are those of a correct round trip.
 #
@@ -63,6 +65,15 @@ assemble_all() {
     "$as" -d "$work/out/$(basename "$j")" "$work/$(basename "$j").asm" || return 1
   done
 }
+# The same round trip with every core: the jmods listed and assembled
+# side by side, one process per jmod.
+cores=$(nproc 2>/dev/null || echo 2)
+round_parallel() {
+  rm -rf "$work/par" && mkdir -p "$work/par" || return 1
+  printf '%s\n' "${jmods[@]}" | xargs -P "$cores" -I{} sh -c \
+    'b=$(basename "$1"); "$2" -j 1 -o asm "$1" >"$4/$b.asm" && "$3" -d "$4/$b" "$4/$b.asm"' \
+    _ {} "$vorpex" "$as" "$work/par"
+}
 javap_base() { javap -c -p $(cat "$work/base.classes") >/dev/null 2>&1; }
 
 # The round trip is checked once, before anything is timed.
@@ -86,9 +97,12 @@ echo "jmods: $same of $classes classes written back byte for byte"
 t_list=$(best list_all)
 t_as=$(best assemble_all)
 t_javap=$(best javap_base)
+t_par=$(best round_parallel)
 size=$(cat "$work"/*.asm | wc -c)
 printf 'list (vorpex -j 1 -o asm, %d jmods, %d MB of text): %.2f s\n' "${#jmods[@]}" $((size >> 20)) "$t_list"
 printf 'assemble (vorpex-as):                               %.2f s\n' "$t_as"
 printf 'javap -c -p over java.base (%d classes):          %.2f s\n' "$(wc -l <"$work/base.classes")" "$t_javap"
 printf 'ratio assemble / list:                  %.2f (target: at most 2)\n' "$(echo "$t_as / $t_list" | bc -l)"
-printf 'ratio round trip / javap java.base:     %.2f (target: below 1)\n' "$(echo "($t_list + $t_as) / $t_javap" | bc -l)"
+printf 'round trip, %d processes side by side:   %.2f s\n' "$cores" "$t_par"
+printf 'ratio round trip / javap java.base:     %.2f on one thread, %.2f with %d processes (target: below 1)\n' \
+  "$(echo "($t_list + $t_as) / $t_javap" | bc -l)" "$(echo "$t_par / $t_javap" | bc -l)" "$cores"

@@ -24,15 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   Listing context;
-  if (!listingOpen(&context, OPT_EXTENDED | OPT_LVT | OPT_LNT | FORMAT_ASM,
-                   -1, stderr))
+  if (!listingOpen(&context, OPT_EXTENDED | OPT_LVT | OPT_LNT | FORMAT_ASM, -1,
+                   stderr))
     return 0;
   std::string bytes, listing, again;
   for (const ClassImage &image : classes) {
     writeClass(image, &bytes);
     ClassFile *cf = nullptr;
-    if (readClassData(&context,
-                      reinterpret_cast<const uint8_t *>(bytes.data()),
+    if (readClassData(&context, reinterpret_cast<const uint8_t *>(bytes.data()),
                       bytes.size(), &cf) != ERR_NONE)
       continue;
     renderClassAsm(cf, &listing);

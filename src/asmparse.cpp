@@ -172,8 +172,9 @@ private:
   bool name_set_ = false, length_set_ = false;
   uint16_t name_override_ = 0;
   uint32_t length_override_ = 0;
-  int throws_ = -1; // the Exceptions attribute .throws adds to
-  unsigned member_line_ = 0; // of the .method being read
+  int throws_ = -1;                // the Exceptions attribute .throws adds to
+  bool throws_length_set_ = false; // its declared length was stated
+  unsigned member_line_ = 0;       // of the .method being read
 
   // ---- errors
   bool fail(unsigned column, const std::string &message) {
@@ -262,7 +263,8 @@ private:
   bool nat(std::string_view name, std::string_view desc, uint16_t *index) {
     PoolEntry e;
     e.tag = CONSTANT_NameAndType;
-    return utf8(name, &e.a) && utf8(desc, &e.b) && addEntry(std::move(e), index);
+    return utf8(name, &e.a) && utf8(desc, &e.b) &&
+           addEntry(std::move(e), index);
   }
   bool ref(uint8_t tag, std::string_view cls, std::string_view name,
            std::string_view desc, uint16_t *index) {
@@ -473,8 +475,7 @@ bool Parser::addEntry(PoolEntry e, uint16_t *index) {
     return true;
   }
   size_t slot = img_.pool.size();
-  size_t width =
-      (e.tag == CONSTANT_Long || e.tag == CONSTANT_Double) ? 2 : 1;
+  size_t width = (e.tag == CONSTANT_Long || e.tag == CONSTANT_Double) ? 2 : 1;
   if (slot + width > MAX_POOL)
     return failEnd("more than 65535 constant pool entries");
   img_.pool.push_back(std::move(e));
@@ -595,8 +596,8 @@ bool Parser::memberOp(uint8_t own, uint16_t *index) {
     if (slash == std::string_view::npos)
       return failAt(*t, "expected class/field");
     const Tok *d = need("field descriptor");
-    return d != nullptr && ref(own, s.substr(0, slash), s.substr(slash + 1),
-                               d->value(), index);
+    return d != nullptr &&
+           ref(own, s.substr(0, slash), s.substr(slash + 1), d->value(), index);
   }
   size_t paren = s.find('(');
   size_t slash = paren == std::string_view::npos ? paren : s.rfind('/', paren);
@@ -1000,8 +1001,7 @@ bool Parser::ensureClass(const Tok &d) {
   }
   if (!started_)
     beginClass();
-  if (pool_open_ && !d.is(".const") && !d.is(".poolcount") &&
-      !resolvePool())
+  if (pool_open_ && !d.is(".const") && !d.is(".poolcount") && !resolvePool())
     return false;
   return true;
 }
@@ -1012,8 +1012,8 @@ bool Parser::addAttr(const char *name, std::string body) {
     return false;
   if (body.size() > UINT32_MAX)
     return failEnd("attribute too long");
-  a.length = length_set_ ? length_override_
-                         : static_cast<uint32_t>(body.size());
+  a.length =
+      length_set_ ? length_override_ : static_cast<uint32_t>(body.size());
   a.body = std::move(body);
   clearOverrides();
   throws_ = -1;
@@ -1253,9 +1253,10 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
     bool constant = false;
     if (field && wordIs("=")) {
       // The classic form: the constant after '=', typed by the descriptor.
-      std::string_view desc = m.descriptor < img_.pool.size()
-                                  ? std::string_view(img_.pool[m.descriptor].bytes)
-                                  : std::string_view();
+      std::string_view desc =
+          m.descriptor < img_.pool.size()
+              ? std::string_view(img_.pool[m.descriptor].bytes)
+              : std::string_view();
       const Tok *v = peek();
       uint16_t c;
       if (v == nullptr)
@@ -1439,17 +1440,21 @@ bool Parser::attributeDirective(const Tok &d, bool *handled) {
           return failAt(d, "too many exceptions");
         patch2(&a.body, 0, n + 1);
         put2(&a.body, c);
-        a.length = static_cast<uint32_t>(a.body.size());
+        if (!throws_length_set_)
+          a.length = static_cast<uint32_t>(a.body.size());
       }
       return true;
     }
     put2(&body, has ? 1 : 0);
     if (has)
       put2(&body, c);
+    bool length_set = length_set_;
     if (!addAttr("Exceptions", std::move(body)))
       return false;
-    if (!code_.open)
+    if (!code_.open) {
       throws_ = static_cast<int>(list().size() - 1);
+      throws_length_set_ = length_set;
+    }
     return true;
   }
   Block b = BLOCK_NONE;
@@ -1640,9 +1645,8 @@ bool Parser::vtype(VType *v) {
   const Tok *t = need("verification type");
   if (t == nullptr)
     return false;
-  static const char *const words[] = {"Top",  "Integer", "Float",
-                                      "Double", "Long", "Null",
-                                      "UninitializedThis"};
+  static const char *const words[] = {
+      "Top", "Integer", "Float", "Double", "Long", "Null", "UninitializedThis"};
   for (uint8_t i = 0; i < 7; i++)
     if (t->is(words[i])) {
       v->tag = i;
@@ -1791,7 +1795,8 @@ bool Parser::switchRow(const Tok &first) {
   int64_t key = 0;
   if (sw.op == 0xAB) {
     Tok k = *t;
-    bool colon_joined = !t->quoted && t->text.size() > 1 && t->text.back() == ':';
+    bool colon_joined =
+        !t->quoted && t->text.size() > 1 && t->text.back() == ':';
     if (colon_joined)
       k.text = t->text.substr(0, t->text.size() - 1);
     if (!integer(k, INT32_MIN, INT32_MAX, &key))
@@ -1934,10 +1939,10 @@ bool Parser::codeLine(const Tok &first) {
         !labelRef(&r.to) || !atEnd())
       return false;
     r.index = static_cast<uint16_t>(n);
-    SubAttr *s = block_ == BLOCK_VARS || block_ == BLOCK_TYPES
-                     ? &code_.subs.back()
-                     : &codeTable(SUB_VARS, &code_.implicit_vars,
-                                  "LocalVariableTable");
+    SubAttr *s =
+        block_ == BLOCK_VARS || block_ == BLOCK_TYPES
+            ? &code_.subs.back()
+            : &codeTable(SUB_VARS, &code_.implicit_vars, "LocalVariableTable");
     if (s->vars.size() == 65535)
       return failAt(*t, "too many rows");
     s->vars.push_back(r);
@@ -2149,7 +2154,8 @@ bool Parser::instruction(const Tok &mnemonic) {
     break;
   case KIND_IINC: {
     int64_t inc;
-    if (!intOp("local", 0, 65535, &v) || !intOp("increment", -32768, 32767, &inc))
+    if (!intOp("local", 0, 65535, &v) ||
+        !intOp("increment", -32768, 32767, &inc))
       return false;
     if (wide || v > 255 || inc < -128 || inc > 127) {
       put1(&c, 0xC4);
@@ -2341,9 +2347,8 @@ bool Parser::closeCode() {
     if (f.width == 2) {
       if (rel < -32768 || rel > 32767) {
         line_no_ = f.target.line;
-        return fail(f.target.column,
-                    "jump does not fit its instruction: \"" +
-                        shown(f.target.name) + "\"");
+        return fail(f.target.column, "jump does not fit its instruction: \"" +
+                                         shown(f.target.name) + "\"");
       }
       patch2(&c, f.pos, static_cast<uint32_t>(rel));
     } else {
@@ -2362,8 +2367,7 @@ bool Parser::closeCode() {
   put2(&body, static_cast<uint32_t>(code_.catches.size()));
   for (const CatchRow &r : code_.catches) {
     int64_t s, e, h;
-    if (!resolve(r.start, &s) || !resolve(r.end, &e) ||
-        !resolve(r.handler, &h))
+    if (!resolve(r.start, &s) || !resolve(r.end, &e) || !resolve(r.handler, &h))
       return false;
     for (int64_t v : {s, e, h})
       if (v < 0 || v > 65535) {

@@ -18,32 +18,32 @@ struct FlagRow {
 };
 // One table per place, a row per named bit.
 const FlagRow class_flags[] = {
-    {0x0001, "public"},    {0x0010, "final"},     {0x0020, "super"},
-    {0x0200, "interface"}, {0x0400, "abstract"},  {0x1000, "synthetic"},
+    {0x0001, "public"},     {0x0010, "final"},    {0x0020, "super"},
+    {0x0200, "interface"},  {0x0400, "abstract"}, {0x1000, "synthetic"},
     {0x2000, "annotation"}, {0x4000, "enum"},     {0x8000, "module"}};
 const FlagRow field_flags[] = {
     {0x0001, "public"},    {0x0002, "private"},   {0x0004, "protected"},
     {0x0008, "static"},    {0x0010, "final"},     {0x0040, "volatile"},
     {0x0080, "transient"}, {0x1000, "synthetic"}, {0x4000, "enum"}};
 const FlagRow method_flags[] = {
-    {0x0001, "public"},  {0x0002, "private"},      {0x0004, "protected"},
-    {0x0008, "static"},  {0x0010, "final"},        {0x0020, "synchronized"},
-    {0x0040, "bridge"},  {0x0080, "varargs"},      {0x0100, "native"},
-    {0x0400, "abstract"}, {0x0800, "strict"},      {0x1000, "synthetic"}};
-const FlagRow inner_flags[] = {
-    {0x0001, "public"},    {0x0002, "private"},    {0x0004, "protected"},
-    {0x0008, "static"},    {0x0010, "final"},      {0x0200, "interface"},
-    {0x0400, "abstract"},  {0x1000, "synthetic"},  {0x2000, "annotation"},
-    {0x4000, "enum"}};
+    {0x0001, "public"},   {0x0002, "private"}, {0x0004, "protected"},
+    {0x0008, "static"},   {0x0010, "final"},   {0x0020, "synchronized"},
+    {0x0040, "bridge"},   {0x0080, "varargs"}, {0x0100, "native"},
+    {0x0400, "abstract"}, {0x0800, "strict"},  {0x1000, "synthetic"}};
+const FlagRow inner_flags[] = {{0x0001, "public"},     {0x0002, "private"},
+                               {0x0004, "protected"},  {0x0008, "static"},
+                               {0x0010, "final"},      {0x0200, "interface"},
+                               {0x0400, "abstract"},   {0x1000, "synthetic"},
+                               {0x2000, "annotation"}, {0x4000, "enum"}};
 const FlagRow parameter_flags[] = {
     {0x0010, "final"}, {0x1000, "synthetic"}, {0x8000, "mandated"}};
 // Words the classic listings write in any place (the classic assembler
 // ORs in the bit of any word it knows).
-const FlagRow any_flags[] = {
-    {0x0020, "synchronized"}, {0x0040, "volatile"}, {0x0080, "transient"},
-    {0x0100, "native"},       {0x0800, "strict"},   {0x0200, "interface"},
-    {0x0400, "abstract"},     {0x0002, "private"},  {0x0004, "protected"},
-    {0x0008, "static"}};
+const FlagRow any_flags[] = {{0x0020, "synchronized"}, {0x0040, "volatile"},
+                             {0x0080, "transient"},    {0x0100, "native"},
+                             {0x0800, "strict"},       {0x0200, "interface"},
+                             {0x0400, "abstract"},     {0x0002, "private"},
+                             {0x0004, "protected"},    {0x0008, "static"}};
 
 struct FlagTable {
   const FlagRow *rows;
@@ -58,30 +58,91 @@ const FlagTable flag_tables[FLAG_PLACES] = {
 static_assert(sizeof flag_tables / sizeof flag_tables[0] == FLAG_PLACES);
 
 const char *const ref_kinds[10] = {
-    nullptr,         "getfield",      "getstatic",
-    "putfield",      "putstatic",     "invokevirtual",
-    "invokestatic",  "invokespecial", "newinvokespecial",
+    nullptr,          "getfield",      "getstatic",
+    "putfield",       "putstatic",     "invokevirtual",
+    "invokestatic",   "invokespecial", "newinvokespecial",
     "invokeinterface"};
-const char *const array_types[12] = {nullptr, nullptr, nullptr,  nullptr,
-                                     "boolean", "char", "float", "double",
-                                     "byte",    "short", "int",  "long"};
+const char *const array_types[12] = {nullptr,   nullptr, nullptr, nullptr,
+                                     "boolean", "char",  "float", "double",
+                                     "byte",    "short", "int",   "long"};
 
 // Every word the parser reads by its spelling somewhere.
-const char *const syntax_words[] = {
-    "none", "all", "from", "to", "using", "is", "default", "stack", "locals",
-    "wide", "Infinity", "NaN", "=", "{", "}", "[", "]", ":", "Utf8",
-    "Integer", "Float", "Long", "Double", "Class", "String", "Fieldref",
-    "Methodref", "InterfaceMethodref", "NameAndType", "MethodHandle",
-    "MethodType", "Dynamic", "InvokeDynamic", "Module", "Package", "Top",
-    "Null", "UninitializedThis", "Object", "Uninitialized", "same",
-    "same_extended", "same_locals_1_stack_item",
-    "same_locals_1_stack_item_extended", "chop", "append", "full",
-    "+FloatNaN", "+FloatInfinity", "-FloatInfinity", "+DoubleNaN",
-    "+DoubleInfinity", "-DoubleInfinity", "visible", "invisible", "mandated",
-    "bridge", "varargs", "strict", "module", "annotation", "enum", "super",
-    "interface", "synthetic", "public", "private", "protected", "static",
-    "final", "synchronized", "volatile", "transient", "native", "abstract",
-    "newinvokespecial"};
+const char *const syntax_words[] = {"none",
+                                    "all",
+                                    "from",
+                                    "to",
+                                    "using",
+                                    "is",
+                                    "default",
+                                    "stack",
+                                    "locals",
+                                    "wide",
+                                    "Infinity",
+                                    "NaN",
+                                    "=",
+                                    "{",
+                                    "}",
+                                    "[",
+                                    "]",
+                                    ":",
+                                    "Utf8",
+                                    "Integer",
+                                    "Float",
+                                    "Long",
+                                    "Double",
+                                    "Class",
+                                    "String",
+                                    "Fieldref",
+                                    "Methodref",
+                                    "InterfaceMethodref",
+                                    "NameAndType",
+                                    "MethodHandle",
+                                    "MethodType",
+                                    "Dynamic",
+                                    "InvokeDynamic",
+                                    "Module",
+                                    "Package",
+                                    "Top",
+                                    "Null",
+                                    "UninitializedThis",
+                                    "Object",
+                                    "Uninitialized",
+                                    "same",
+                                    "same_extended",
+                                    "same_locals_1_stack_item",
+                                    "same_locals_1_stack_item_extended",
+                                    "chop",
+                                    "append",
+                                    "full",
+                                    "+FloatNaN",
+                                    "+FloatInfinity",
+                                    "-FloatInfinity",
+                                    "+DoubleNaN",
+                                    "+DoubleInfinity",
+                                    "-DoubleInfinity",
+                                    "visible",
+                                    "invisible",
+                                    "mandated",
+                                    "bridge",
+                                    "varargs",
+                                    "strict",
+                                    "module",
+                                    "annotation",
+                                    "enum",
+                                    "super",
+                                    "interface",
+                                    "synthetic",
+                                    "public",
+                                    "private",
+                                    "protected",
+                                    "static",
+                                    "final",
+                                    "synchronized",
+                                    "volatile",
+                                    "transient",
+                                    "native",
+                                    "abstract",
+                                    "newinvokespecial"};
 
 const std::unordered_set<std::string_view> &reservedWords() {
   static const std::unordered_set<std::string_view> words = [] {
@@ -152,8 +213,8 @@ bool isBareName(std::string_view name) {
     if (c <= 0x20 || c >= 0x7F || c == '"' || c == '\\' || c == ':')
       return false;
   }
-  if (name.size() > 9 && (name.compare(0, 6, "float:") == 0 ||
-                          name.compare(0, 7, "double:") == 0))
+  if (name.size() > 9 &&
+      (name.compare(0, 6, "float:") == 0 || name.compare(0, 7, "double:") == 0))
     return false;
   return reservedWords().count(name) == 0;
 }
@@ -167,7 +228,8 @@ void appendName(std::string *out, std::string_view name) {
 
 void appendQuoted(std::string *out, std::string_view bytes) {
   out->push_back('"');
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  const unsigned char *p =
+      reinterpret_cast<const unsigned char *>(bytes.data());
   const unsigned char *end = p + bytes.size();
   while (p < end) {
     unsigned char c = *p;

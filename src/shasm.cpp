@@ -30,12 +30,9 @@ struct Printer {
   bool in_code = false;
 
   // ---- pool operands
-  uint8_t tagAt(uint32_t i) const {
-    return i < pool.size() ? pool[i].tag : 0;
-  }
+  uint8_t tagAt(uint32_t i) const { return i < pool.size() ? pool[i].tag : 0; }
   bool named(uint32_t i, uint8_t tag) const {
-    return i != 0 && i < pool.size() && pool[i].tag == tag &&
-           index_of.named(i);
+    return i != 0 && i < pool.size() && pool[i].tag == tag && index_of.named(i);
   }
   void index(uint32_t i) {
     o.push_back('#');
@@ -346,7 +343,8 @@ void Printer::printPool() {
     o.append(".const #");
     o.append(std::to_string(i));
     o.push_back(' ');
-    natural = i + ((e.tag == CONSTANT_Long || e.tag == CONSTANT_Double) ? 2 : 1);
+    natural =
+        i + ((e.tag == CONSTANT_Long || e.tag == CONSTANT_Double) ? 2 : 1);
     switch (e.tag) {
     case CONSTANT_Utf8:
       o.append("Utf8 ");
@@ -431,9 +429,8 @@ void Printer::printPool() {
 }
 
 void Printer::vtype(const VerificationType &v) {
-  static const char *const words[] = {"Top",  "Integer", "Float",
-                                      "Double", "Long", "Null",
-                                      "UninitializedThis"};
+  static const char *const words[] = {
+      "Top", "Integer", "Float", "Double", "Long", "Null", "UninitializedThis"};
   if (v.tag <= ITEM_UNINITIALIZED_THIS) {
     o.append(words[v.tag]);
   } else if (v.tag == ITEM_OBJECT) {
@@ -451,8 +448,8 @@ void Printer::printFrames(const ExtendedAttribute *x, const char *indent) {
     o.append(indent);
     o.append("    .frame ");
     uint8_t t = f.frame_type;
-    const char *word = t < 64    ? "same"
-                       : t < 128 ? "same_locals_1_stack_item"
+    const char *word = t < 64     ? "same"
+                       : t < 128  ? "same_locals_1_stack_item"
                        : t == 247 ? "same_locals_1_stack_item_extended"
                        : t < 251  ? "chop"
                        : t == 251 ? "same_extended"
@@ -750,12 +747,11 @@ void Printer::printAttributes(AttributeInfo *const *list, uint16_t count,
 void Printer::printAttribute(AttributeInfo *a, const char *indent,
                              bool after_throws, AttributeInfo *code) {
   const ExtendedAttribute *x = a->x;
-  bool classic = a->kind == ATTR_SOURCE_FILE ||
-                 a->kind == ATTR_CONSTANT_VALUE || a->kind == ATTR_CODE ||
-                 a->kind == ATTR_EXCEPTIONS ||
-                 a->kind == ATTR_LINE_NUMBER_TABLE ||
-                 a->kind == ATTR_LOCAL_VARIABLE_TABLE ||
-                 a->kind == ATTR_BOOTSTRAP_METHODS;
+  bool classic =
+      a->kind == ATTR_SOURCE_FILE || a->kind == ATTR_CONSTANT_VALUE ||
+      a->kind == ATTR_CODE || a->kind == ATTR_EXCEPTIONS ||
+      a->kind == ATTR_LINE_NUMBER_TABLE ||
+      a->kind == ATTR_LOCAL_VARIABLE_TABLE || a->kind == ATTR_BOOTSTRAP_METHODS;
   // Which kinds have a directive, and where.
   bool directive = false;
   switch (a->kind) {
@@ -879,8 +875,7 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
   case ATTR_LOCAL_VARIABLE_TABLE:
   case ATTR_LOCAL_VARIABLE_TYPE_TABLE: {
     bool types = a->kind == ATTR_LOCAL_VARIABLE_TYPE_TABLE;
-    const char *word =
-        types ? "localvariabletypetable" : "localvariabletable";
+    const char *word = types ? "localvariabletypetable" : "localvariabletable";
     uint16_t n = types ? x->count : a->local_variable_table_length;
     const LocalVariableEntry *rows =
         types ? x->local_variable_types : a->local_variable_table;

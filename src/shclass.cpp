@@ -2,11 +2,11 @@
 // listings, and the rendering of modifiers, descriptors and constant-pool
 // text.
 #include "attributes.h"
-#include "shasm.h"
 #include "decode.h"
 #include "listing.h"
 #include "output.h"
 #include "rendered.h"
+#include "shasm.h"
 #include "shxattr.h"
 
 #include <array>

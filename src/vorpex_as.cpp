@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -96,8 +96,7 @@ bool assembleInput(const char *arg, OutDir *dir) {
   for (const ClassImage &image : classes) {
     std::string name = imageClassName(image);
     std::string path;
-    if (name.empty() ||
-        !outdirRelativePath(dir->name, name, ".class", &path)) {
+    if (name.empty() || !outdirRelativePath(dir->name, name, ".class", &path)) {
       fprintf(stderr, "%s: class name \"%s\" makes no file name\n",
               shown.c_str(), outdirShownName(name).c_str());
       return false;

@@ -38,8 +38,8 @@ std::string assembleOne(const std::string &text) {
   std::vector<ClassImage> classes;
   AsmError error;
   if (!assembleText(text, &classes, &error)) {
-    ADD_FAILURE() << error.line << ":" << error.column << ": "
-                  << error.message << "\n"
+    ADD_FAILURE() << error.line << ":" << error.column << ": " << error.message
+                  << "\n"
                   << text;
     return {};
   }
@@ -92,32 +92,47 @@ TEST(AsmRoundTrip, PoolOrderUnusedAndDuplicateEntries) {
   w.longValue(-1);
   w.doubleBits(0x8000000000000000ull); // -0.0
   uint16_t nan = w.floatBits(0x7FC00001);
-  Bytes code = {0xBB, 0, uint8_t(dup_class), 0xBB, 0, uint8_t(cls),
-                0x12, uint8_t(s1), 0x12, uint8_t(s2), 0x12, uint8_t(nan),
-                0xC0, 0, uint8_t(bad), 0xB1};
+  Bytes code = {0xBB,        0,           uint8_t(dup_class),
+                0xBB,        0,           uint8_t(cls),
+                0x12,        uint8_t(s1), 0x12,
+                uint8_t(s2), 0x12,        uint8_t(nan),
+                0xC0,        0,           uint8_t(bad),
+                0xB1};
   expectRoundTrip(withMethod(w, code));
 }
 
 TEST(AsmRoundTrip, NonCanonicalEncodings) {
   ClassWriter w;
   uint16_t small = w.integer(1);
-  Bytes code = {
-      0x13, 0, uint8_t(small),     // ldc_w of index 2
-      0x57,                         // pop
-      0xC4, 0x15, 0, 3,             // wide iload 3
-      0x57,                         //
-      0xC4, 0x84, 0, 1, 0, 1,       // wide iinc 1 1
-      0xC8, 0, 0, 0, 5,             // goto_w +5
-      0x00,                         // nop (never run)
-      0x04,                         // iconst_1
-      0xAA, 0, 0,                   // tableswitch at 21, padded to 24
-      0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 21,
-      0x04,                          // iconst_1 at 44
-      0xAB, 0, 0,                    // lookupswitch at 45, padded to 48
-      0, 0, 0, 17, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 17,
-      0xB1, 0xB1,                    // 62, 63
-      0xCB,                          // an undefined opcode at 64
-      0x10};                         // bipush cut off at the end
+  Bytes code = {0x13, 0,    uint8_t(small), // ldc_w of index 2
+                0x57,                       // pop
+                0xC4, 0x15, 0,
+                3,    // wide iload 3
+                0x57, //
+                0xC4, 0x84, 0,
+                1,    0,    1, // wide iinc 1 1
+                0xC8, 0,    0,
+                0,    5,       // goto_w +5
+                0x00,          // nop (never run)
+                0x04,          // iconst_1
+                0xAA, 0,    0, // tableswitch at 21, padded to 24
+                0,    0,    0,
+                20,   0,    0,
+                0,    1,    0,
+                0,    0,    2,
+                0,    0,    0,
+                20,   0,    0,
+                0,    21,
+                0x04,          // iconst_1 at 44
+                0xAB, 0,    0, // lookupswitch at 45, padded to 48
+                0,    0,    0,
+                17,   0,    0,
+                0,    1,    0,
+                0,    0,    9,
+                0,    0,    0,
+                17,   0xB1, 0xB1, // 62, 63
+                0xCB,             // an undefined opcode at 64
+                0x10};            // bipush cut off at the end
   expectRoundTrip(withMethod(w, code));
 }
 
@@ -140,8 +155,8 @@ TEST(AsmRoundTrip, AttributesInAnyOrderUnknownAndMalformed) {
       w.exceptions({}), // a second, empty list right after the first
       named(w, "Deprecated", {}),
   };
-  Bytes bytes = withMethod(w, code, {{0, 2, 2, 0}, {1, 3, 2, ex}}, nested,
-                           method);
+  Bytes bytes =
+      withMethod(w, code, {{0, 2, 2, 0}, {1, 3, 2, ex}}, nested, method);
   expectRoundTrip(bytes);
 }
 
@@ -162,9 +177,10 @@ TEST(AsmRoundTrip, NamesAndStringsTheSyntaxMustQuote) {
   w.superClass = w.cls("java/lang/Object");
   w.fields.push_back({0x0008, w.utf8("from"), w.utf8("I"), {}});
   w.fields.push_back({0x0008, w.utf8("a b\"c\\d"), w.utf8("J"), {}});
-  w.fields.push_back(
-      {0x0008, w.utf8(std::string("nul\0x\xC0\x80\xED\xA0\xBD\xFF", 12)),
-       w.utf8("I"), {}});
+  w.fields.push_back({0x0008,
+                      w.utf8(std::string("nul\0x\xC0\x80\xED\xA0\xBD\xFF", 12)),
+                      w.utf8("I"),
+                      {}});
   w.fields.push_back({0x0008, w.utf8(""), w.utf8("1"), {}});
   w.methods.push_back({0x0401, w.utf8("L0:"), w.utf8("()V"), {}});
   w.methods.push_back({0x0401, w.utf8("#1"), w.utf8("not(a descriptor"), {}});
@@ -183,8 +199,8 @@ TEST(AsmRoundTrip, StackMapFramesAndBootstrapMethods) {
                      "CallSite;"));
   uint16_t indy = w.dynamic(cfw::TAG_INVOKE_DYNAMIC, 0,
                             w.nameAndType("run", "()Ljava/lang/Runnable;"));
-  Bytes code = {0xBA, 0, uint8_t(indy), 0, 0, 0x57, 0x03, 0x99, 0, 4,
-                0x00, 0xB1};
+  Bytes code = {0xBA, 0, uint8_t(indy), 0,   0, 0x57, 0x03, 0x99,
+                0,    4, 0x00,          0xB1};
   Bytes frames = {0, 3,
                   // same_frame_extended for offset 10 (delta stored wide)
                   251, 0, 10,
@@ -234,13 +250,11 @@ std::string manyFields(size_t n) {
 
 TEST(AsmHostileText, ErrorsNameTheirPlace) {
   const BadText cases[] = {
-      {"unterminated string", ".class public \"A\n", 1,
-       "unterminated string"},
+      {"unterminated string", ".class public \"A\n", 1, "unterminated string"},
       {"unterminated method", ".class public A\n.method f()V\nreturn\n", 2,
        "method not ended"},
-      {"unterminated table",
-       method(".linenumbertable\n.line 1 L0\nreturn\n"), 7,
-       "instruction inside a table"},
+      {"unterminated table", method(".linenumbertable\n.line 1 L0\nreturn\n"),
+       7, "instruction inside a table"},
       {"number out of range", method("bipush 300\n"), 5,
        "number out of range: \"300\""},
       {"undefined label", method("goto Nowhere\n"), 5,
@@ -260,9 +274,9 @@ TEST(AsmHostileText, ErrorsNameTheirPlace) {
       {"name over 65535 bytes",
        ".class public " + std::string(70000, 'A') + "\n", 1,
        "over 65535 bytes"},
-      {"a 100 MB string", method("ldc \"" + std::string(100u << 20, 'x') +
-                                 "\"\n"),
-       5, "over 65535 bytes"},
+      {"a 100 MB string",
+       method("ldc \"" + std::string(100u << 20, 'x') + "\"\n"), 5,
+       "over 65535 bytes"},
       {"bad escape", ".class public \"A\\q\"\n", 1, "unknown escape"},
       {"garbage", "\x01\x02\x03", 1, "expected a directive"},
       {"no class", "; nothing but a comment\n", 1, "no class"},
