@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -174,7 +175,20 @@ private:
   uint32_t length_override_ = 0;
   int throws_ = -1;                // the Exceptions attribute .throws adds to
   bool throws_length_set_ = false; // its declared length was stated
-  unsigned member_line_ = 0;       // of the .method being read
+  // A Jasmin listing cannot say that invokestatic or invokespecial names an
+  // interface's method: such a call to a class the listing uses as an
+  // interface (invokeinterface, .implements, its own .interface) is made an
+  // InterfaceMethodref when the class ends.
+  struct Deferred {
+    size_t method, attr, pos; // the operand in the Code attribute's body
+    std::string joined;       // class/name(descriptor)
+  };
+  std::vector<Deferred> deferred_;
+  std::unordered_set<std::string> interfaces_;
+  // The version the Jasmin listing's comment states, for the next class.
+  int comment_major_ = -1, comment_minor_ = -1;
+  int class_major_ = -1, class_minor_ = 0; // of the class being read
+  unsigned member_line_ = 0;               // of the .method being read
 
   // ---- errors
   bool fail(unsigned column, const std::string &message) {
@@ -304,11 +318,11 @@ private:
   bool refOp(uint16_t *index);
   bool refValue(const Tok &kind, uint16_t *index);
   bool handleValue(uint16_t *index);
-  bool memberOp(uint8_t own, uint16_t *index);
+  bool memberOp(uint8_t own, uint16_t *index, std::string_view *joined);
   enum ConstContext { CONST_LDC, CONST_LDC2, CONST_ANY };
   bool constOp(ConstContext context, uint16_t *index);
   bool constDef(uint8_t tag, uint16_t *index);
-  bool flags(FlagPlace place, uint16_t *value);
+  bool flags(FlagPlace place, uint16_t *value, size_t limit = SIZE_MAX);
   bool resolvePool();
   bool constLine();
   bool quickConst(std::string_view line);
@@ -582,7 +596,9 @@ bool Parser::handleValue(uint16_t *index) {
 // The member operand of an instruction: #N, Kind class name descriptor, or
 // the classic joined class/name(descriptor) (class/name descriptor for a
 // field).
-bool Parser::memberOp(uint8_t own, uint16_t *index) {
+// joined: the operand when it was written joined (empty otherwise).
+bool Parser::memberOp(uint8_t own, uint16_t *index, std::string_view *joined) {
+  *joined = {};
   const Tok *t = need("member");
   if (t == nullptr)
     return false;
@@ -603,6 +619,10 @@ bool Parser::memberOp(uint8_t own, uint16_t *index) {
   size_t slash = paren == std::string_view::npos ? paren : s.rfind('/', paren);
   if (slash == std::string_view::npos)
     return failAt(*t, "expected class/method(descriptor)");
+  if (!t->quoted)
+    *joined = s;
+  if (own == CONSTANT_InterfaceMethodref)
+    interfaces_.insert(std::string(s.substr(0, slash)));
   return ref(own, s.substr(0, slash), s.substr(slash + 1, paren - slash - 1),
              s.substr(paren), index);
 }
@@ -722,9 +742,13 @@ bool Parser::constOp(ConstContext context, uint16_t *index) {
   return one(CONSTANT_Class, w, index);
 }
 
-bool Parser::flags(FlagPlace place, uint16_t *value) {
+// The access words up to (not including) token `limit`.
+bool Parser::flags(FlagPlace place, uint16_t *value, size_t limit) {
   *value = 0;
-  while (const Tok *t = peek()) {
+  while (ti_ < limit) {
+    const Tok *t = peek();
+    if (t == nullptr)
+      break;
     if (t->quoted)
       break;
     uint16_t bit = flagBit(place, t->text);
@@ -946,6 +970,11 @@ bool Parser::beginClass() {
   img_.pool.resize(1);
   img_.major = 49;
   img_.minor = 0;
+  class_major_ = comment_major_;
+  class_minor_ = comment_minor_ >= 0 ? comment_minor_ : 0;
+  comment_major_ = comment_minor_ = -1;
+  deferred_.clear();
+  interfaces_.clear();
   index_.clear();
   pending_.clear();
   pool_open_ = false;
@@ -978,6 +1007,36 @@ bool Parser::endClass() {
     return false;
   if (!class_seen_)
     return failEnd("class without .class or .interface");
+  if (!asm_mode_ && (img_.flags & 0x0200) != 0) {
+    // Interface methods with bodies need version 52: the version the
+    // comment states, or 52.0. Any other classic class stays at 49.0, which
+    // needs no stack map frames.
+    bool bodies = false;
+    for (const MemberImage &m : img_.methods)
+      for (const AttrImage &a : m.attrs)
+        if (a.name < img_.pool.size() && img_.pool[a.name].bytes == "Code" &&
+            m.name < img_.pool.size() && img_.pool[m.name].bytes != "<clinit>")
+          bodies = true;
+    if (bodies) {
+      img_.major =
+          static_cast<uint16_t>(class_major_ >= 52 ? class_major_ : 52);
+      img_.minor = static_cast<uint16_t>(class_major_ >= 52 ? class_minor_ : 0);
+    }
+  }
+  for (const Deferred &d : deferred_) {
+    std::string_view s = d.joined;
+    size_t paren = s.find('(');
+    size_t slash = s.rfind('/', paren);
+    if (interfaces_.count(std::string(s.substr(0, slash))) == 0)
+      continue;
+    uint16_t index;
+    if (!ref(CONSTANT_InterfaceMethodref, s.substr(0, slash),
+             s.substr(slash + 1, paren - slash - 1), s.substr(paren), &index))
+      return false;
+    std::string &body = img_.methods[d.method].attrs[d.attr].body;
+    if (d.pos + 2 <= body.size())
+      patch2(&body, d.pos, index);
+  }
   if (!super_seen_ && !failed_) {
     uint16_t s;
     if (!one(CONSTANT_Class, "java/lang/Object", &s))
@@ -1036,6 +1095,14 @@ bool Parser::run() {
       end = text_.size();
     line_no_++;
     line_text_ = text_.substr(pos, end - pos);
+    if (line_text_.compare(0, 12, ";    Major: ") == 0 ||
+        line_text_.compare(0, 12, ";    Minor: ") == 0) {
+      // The version comment of the Jasmin listing.
+      int v = atoi(std::string(line_text_.substr(12, 6)).c_str());
+      (line_text_[5] == 'M' && line_text_[6] == 'a' ? comment_major_
+                                                    : comment_minor_) =
+          v >= 0 && v <= 65535 ? v : 0;
+    }
     if (pool_open_ && quickConst(line_text_)) {
       pos = end + 1;
       continue;
@@ -1164,7 +1231,8 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
     if (!ensureClass(d) || !closeMember())
       return false;
     uint16_t f;
-    if (!flags(FLAGS_CLASS, &f))
+    // The last word is the name, whatever it spells.
+    if (!flags(FLAGS_CLASS, &f, ntoks_ > 0 ? ntoks_ - 1 : 0))
       return false;
     if (w == ".interface")
       f |= 0x0200;
@@ -1172,6 +1240,9 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
       f |= 0x0020; // the classic assembler's ACC_SUPER
     img_.flags = f;
     class_seen_ = true;
+    if (const Tok *n = peek();
+        n != nullptr && !indexToken(*n) && (f & 0x0200) != 0)
+      interfaces_.insert(std::string(n->value()));
     return oneOp(CONSTANT_Class, "class name", &img_.this_class) && atEnd();
   }
   if (w == ".end") {
@@ -1213,6 +1284,8 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
     if (ctx_ == CTX_FIELD)
       ctx_ = CTX_CLASS;
     uint16_t i;
+    if (const Tok *n = peek(); n != nullptr && !indexToken(*n))
+      interfaces_.insert(std::string(n->value()));
     if (!oneOp(CONSTANT_Class, "interface", &i))
       return false;
     if (img_.interfaces.size() >= 65535)
@@ -1230,7 +1303,24 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
     std::vector<MemberImage> &members = field ? img_.fields : img_.methods;
     if (members.size() >= 65535)
       return failAt(d, "too many members");
-    if (!flags(field ? FLAGS_FIELD : FLAGS_METHOD, &m.flags))
+    // The words before the name: a field's name and descriptor are the two
+    // words before its '=' (or the end), a method's the last word when it
+    // joins them, else the last two.
+    size_t names = ntoks_;
+    if (field) {
+      for (size_t k = ti_; k < ntoks_; k++)
+        if (toks_[k].is("=")) {
+          names = k;
+          break;
+        }
+      names = names >= 2 ? names - 2 : 0;
+    } else if (ntoks_ > 0) {
+      const Tok &last = toks_[ntoks_ - 1];
+      bool joined = !last.quoted && !indexToken(last) && last.text[0] != '(' &&
+                    last.text.find('(') != std::string_view::npos;
+      names = joined ? ntoks_ - 1 : (ntoks_ >= 2 ? ntoks_ - 2 : 0);
+    }
+    if (!flags(field ? FLAGS_FIELD : FLAGS_METHOD, &m.flags, names))
       return false;
     const Tok *n = need("name");
     if (n == nullptr)
@@ -2069,9 +2159,13 @@ bool Parser::instruction(const Tok &mnemonic) {
     uint8_t own = kind == KIND_FIELD    ? CONSTANT_Fieldref
                   : kind == KIND_METHOD ? CONSTANT_Methodref
                                         : CONSTANT_InterfaceMethodref;
-    if (!memberOp(own, &index))
+    std::string_view joined;
+    if (!memberOp(own, &index, &joined))
       return false;
     put1(&c, op);
+    if (!asm_mode_ && !joined.empty() && (op == 0xB7 || op == 0xB8))
+      deferred_.push_back({img_.methods.size() - 1, code_.slot, 8 + c.size(),
+                           std::string(joined)});
     put2(&c, index);
     if (kind == KIND_INVOKEINTERFACE) {
       if (peek() != nullptr) {

@@ -8,4 +8,19 @@ add_test(NAME asm.corpus
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/asm_corpus.sh
     $<TARGET_FILE:asm_roundtrip> $<TARGET_FILE:vorpex> $<TARGET_FILE:vorpex-as>
     ${VORPEX_CORPUS_DIR} ${VORPEX_CORPUS_EVERY})
-set_tests_properties(asm.corpus PROPERTIES TIMEOUT 1200 LABELS corpus)
+set_tests_properties(asm.corpus PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77 LABELS corpus)
+
+# The Jasmin listings of the classic classes of the corpus cache, assembled
+# by vorpex-as, give the classes' javap -c -p again (tests/asm_classic.sh).
+add_test(NAME asm.classic
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/asm_classic.sh
+    $<TARGET_FILE:vorpex> $<TARGET_FILE:vorpex-as> ${VORPEX_CORPUS_DIR} ${VORPEX_CORPUS_EVERY})
+set_tests_properties(asm.classic PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77 LABELS corpus)
+
+# Edited listings of a compiled program (lambdas, a record, a string switch,
+# try/catch/finally, loops) assemble, verify and run with the edit's effect
+# (tests/asm_edit.sh).
+add_test(NAME asm.edit
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/asm_edit.sh
+    $<TARGET_FILE:vorpex> $<TARGET_FILE:vorpex-as>)
+set_tests_properties(asm.edit PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS roundtrip)
