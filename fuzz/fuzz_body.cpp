@@ -116,15 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // The assembly listing assembles into the bytes the class was read from
   // (what follows the class's attributes is not part of it).
+  // (Unless the listing says that it cannot carry an attribute.)
   std::string text, again;
-  renderClassAsm(cf, &text);
+  bool exact = true;
+  renderClassAsm(cf, &text, &exact);
   requirePrintable(text);
   std::vector<ClassImage> classes;
   AsmError error;
   if (!assembleText(text, &classes, &error) || classes.size() != 1)
     __builtin_trap();
   writeClass(classes[0], &again);
-  if (again.size() > size || memcmp(again.data(), data, again.size()) != 0)
+  if (exact &&
+      (again.size() > size || memcmp(again.data(), data, again.size()) != 0))
     __builtin_trap();
   freeClassFile(lc, cf);
   listingClose(lc);

@@ -77,10 +77,18 @@ struct FrameRow {
   std::vector<VType> locals, stack;
 };
 enum SubKind : uint8_t { SUB_RAW, SUB_LINES, SUB_VARS, SUB_TYPES, SUB_FRAMES };
+// A code offset inside an attribute's body (type annotations): the label
+// at `at`, or with `to` the length from `at` to `to`.
+struct BodyFix {
+  size_t pos;
+  LabelRef at, to;
+  bool length;
+};
 struct SubAttr {
   SubKind kind = SUB_RAW;
   AttrImage raw; // name, and for SUB_RAW the whole attribute
   bool length_set = false;
+  std::vector<BodyFix> fixes; // SUB_RAW: offsets to write in
   std::vector<LineRow> lines;
   std::vector<VarRow> vars;
   std::vector<FrameRow> frames;
@@ -129,7 +137,10 @@ enum Block : uint8_t {
   BLOCK_FRAMES,
   BLOCK_INNER,
   BLOCK_PARAMETERS,
-  BLOCK_BOOTSTRAP
+  BLOCK_BOOTSTRAP,
+  BLOCK_ANNOTATIONS, // the body grows row by row and is added at its end
+  BLOCK_PARAMETER_ANNOTATIONS,
+  BLOCK_TYPE_ANNOTATIONS
 };
 
 enum Ctx : uint8_t { CTX_CLASS, CTX_FIELD, CTX_METHOD };
@@ -170,6 +181,15 @@ private:
   size_t block_attr_ = 0;  // the block's attribute in its list
   std::string block_body_; // rows of a class or method block
   uint32_t block_rows_ = 0;
+  // An annotation block: its name, the overrides stated before it, the
+  // count of the current parameter, the offsets to fix in code.
+  const char *block_name_ = nullptr;
+  bool block_name_set_ = false, block_length_set_ = false;
+  uint16_t block_name_index_ = 0;
+  uint32_t block_length_ = 0;
+  size_t param_count_at_ = 0;
+  uint32_t param_rows_ = 0;
+  std::vector<BodyFix> block_fixes_;
   bool name_set_ = false, length_set_ = false;
   uint16_t name_override_ = 0;
   uint32_t length_override_ = 0;
@@ -333,6 +353,8 @@ private:
   bool classDirective(const Tok &d, bool *handled);
   bool attributeDirective(const Tok &d, bool *handled);
   bool blockRow(const Tok &d);
+  bool annotationRow(const Tok &d);
+  bool elementTree(bool annotation, std::string *out);
   bool beginClass();
   bool endClass();
   bool ensureClass(const Tok &d);
@@ -1132,14 +1154,14 @@ bool Parser::line() {
     return switchRow(first);
   if (!first.quoted && first.text.size() > 1 && first.text.back() == ':') {
     // A label: only in a body.
-    if (ctx_ != CTX_METHOD)
+    if (ctx_ != CTX_METHOD && !code_.open)
       return failAt(first, "label outside a method");
     if (!code_.open && !openCode(first))
       return false;
     return codeLine(first);
   }
   if (first.quoted || first.text[0] != '.') {
-    if (ctx_ == CTX_METHOD) {
+    if (ctx_ == CTX_METHOD || code_.open) {
       if (!code_.open && !openCode(first))
         return false;
       return codeLine(first);
@@ -1168,7 +1190,7 @@ bool Parser::directive(const Tok &d) {
     return false;
   if (handled)
     return true;
-  if (ctx_ == CTX_METHOD &&
+  if ((ctx_ == CTX_METHOD || asm_mode_) &&
       (d.is(".limit") || d.is(".line") || d.is(".var") || d.is(".catch") ||
        d.is(".bytes") || d.is(".linenumbertable") ||
        d.is(".localvariabletable") || d.is(".localvariabletypetable") ||
@@ -1547,6 +1569,47 @@ bool Parser::attributeDirective(const Tok &d, bool *handled) {
     }
     return true;
   }
+  if (w == ".annotations" || w == ".parameterannotations" ||
+      w == ".typeannotations") {
+    const Tok *v = need("visible or invisible");
+    if (v == nullptr || !atEnd())
+      return false;
+    bool visible = v->is("visible");
+    if (!visible && !v->is("invisible"))
+      return failAt(*v, "expected visible or invisible");
+    if (w == ".annotations") {
+      block_ = BLOCK_ANNOTATIONS;
+      block_name_ =
+          visible ? "RuntimeVisibleAnnotations" : "RuntimeInvisibleAnnotations";
+    } else if (w == ".parameterannotations") {
+      block_ = BLOCK_PARAMETER_ANNOTATIONS;
+      block_name_ = visible ? "RuntimeVisibleParameterAnnotations"
+                            : "RuntimeInvisibleParameterAnnotations";
+    } else {
+      block_ = BLOCK_TYPE_ANNOTATIONS;
+      block_name_ = visible ? "RuntimeVisibleTypeAnnotations"
+                            : "RuntimeInvisibleTypeAnnotations";
+    }
+    block_name_set_ = name_set_;
+    block_name_index_ = name_override_;
+    block_length_set_ = length_set_;
+    block_length_ = length_override_;
+    clearOverrides();
+    block_body_.clear();
+    block_rows_ = 0;
+    param_rows_ = 0;
+    block_fixes_.clear();
+    if (block_ == BLOCK_PARAMETER_ANNOTATIONS)
+      put1(&block_body_, 0);
+    else
+      put2(&block_body_, 0);
+    return true;
+  }
+  if (w == ".annotationdefault") {
+    if (!elementTree(false, &body) || !atEnd())
+      return false;
+    return addAttr("AnnotationDefault", std::move(body));
+  }
   Block b = BLOCK_NONE;
   const char *name = nullptr;
   if (w == ".innerclasses") {
@@ -1582,6 +1645,8 @@ bool Parser::attributeDirective(const Tok &d, bool *handled) {
 
 // A row of a class or method block, or its end.
 bool Parser::blockRow(const Tok &d) {
+  if (block_ >= BLOCK_ANNOTATIONS)
+    return annotationRow(d);
   if (code_.open)
     return codeLine(d);
   std::string_view w = d.text;
@@ -1655,13 +1720,293 @@ bool Parser::blockRow(const Tok &d) {
   return true;
 }
 
+// A row of an annotation block, or its end.
+bool Parser::annotationRow(const Tok &d) {
+  std::string_view w = d.text;
+  if (w == ".end") {
+    const Tok *t = need("block name");
+    if (t == nullptr || !atEnd())
+      return false;
+    const char *want = block_ == BLOCK_ANNOTATIONS ? "annotations"
+                       : block_ == BLOCK_PARAMETER_ANNOTATIONS
+                           ? "parameterannotations"
+                           : "typeannotations";
+    if (!t->is(want))
+      return failAt(*t, (std::string(".") + want + " not ended").c_str());
+    if (block_ == BLOCK_PARAMETER_ANNOTATIONS) {
+      if (block_rows_ > 0)
+        patch2(&block_body_, param_count_at_, param_rows_);
+      block_body_[0] = static_cast<char>(block_rows_);
+    } else {
+      patch2(&block_body_, 0, block_rows_);
+    }
+    block_ = BLOCK_NONE;
+    name_set_ = block_name_set_;
+    name_override_ = block_name_index_;
+    length_set_ = block_length_set_;
+    length_override_ = block_length_;
+    if (!addAttr(block_name_, std::move(block_body_)))
+      return false;
+    if (code_.open)
+      code_.subs.back().fixes = std::move(block_fixes_);
+    else if (!block_fixes_.empty())
+      return failAt(d, "code offsets outside code");
+    block_body_.clear();
+    return true;
+  }
+  if (block_ == BLOCK_PARAMETER_ANNOTATIONS && w == ".param") {
+    if (!atEnd())
+      return false;
+    if (block_rows_ == 255)
+      return failAt(d, "more than 255 parameters");
+    if (block_rows_ > 0)
+      patch2(&block_body_, param_count_at_, param_rows_);
+    block_rows_++;
+    param_rows_ = 0;
+    param_count_at_ = block_body_.size();
+    put2(&block_body_, 0);
+    return true;
+  }
+  if (w == ".annotation" && block_ != BLOCK_TYPE_ANNOTATIONS) {
+    uint32_t &rows =
+        block_ == BLOCK_PARAMETER_ANNOTATIONS ? param_rows_ : block_rows_;
+    if (block_ == BLOCK_PARAMETER_ANNOTATIONS && block_rows_ == 0)
+      return failAt(d, ".annotation before the first .param");
+    if (rows == 65535)
+      return failAt(d, "too many annotations");
+    rows++;
+    return elementTree(true, &block_body_) && atEnd();
+  }
+  if (w == ".typeannotation" && block_ == BLOCK_TYPE_ANNOTATIONS) {
+    if (block_rows_ == 65535)
+      return failAt(d, "too many annotations");
+    block_rows_++;
+    int64_t tt;
+    if (!intOp("target type", 0, 255, &tt))
+      return false;
+    std::string &b = block_body_;
+    put1(&b, static_cast<uint32_t>(tt));
+    int64_t v;
+    auto offset = [&]() {
+      LabelRef r;
+      if (!labelRef(&r))
+        return false;
+      block_fixes_.push_back({b.size(), r, LabelRef{}, false});
+      put2(&b, 0);
+      return true;
+    };
+    switch (tt) {
+    case 0x00:
+    case 0x01:
+    case 0x16:
+      if (!intOp("index", 0, 255, &v))
+        return false;
+      put1(&b, static_cast<uint32_t>(v));
+      break;
+    case 0x10:
+    case 0x17:
+    case 0x42:
+      if (!intOp("index", 0, 65535, &v))
+        return false;
+      put2(&b, static_cast<uint32_t>(v));
+      break;
+    case 0x11:
+    case 0x12:
+      for (int k = 0; k < 2; k++) {
+        if (!intOp("index", 0, 255, &v))
+          return false;
+        put1(&b, static_cast<uint32_t>(v));
+      }
+      break;
+    case 0x13:
+    case 0x14:
+    case 0x15: break;
+    case 0x40:
+    case 0x41: {
+      if (!intOp("count", 0, 65535, &v))
+        return false;
+      put2(&b, static_cast<uint32_t>(v));
+      for (int64_t k = 0; k < v; k++) {
+        LabelRef from, to;
+        if (!labelRef(&from) || !labelRef(&to))
+          return false;
+        block_fixes_.push_back({b.size(), from, LabelRef{}, false});
+        put2(&b, 0);
+        block_fixes_.push_back({b.size(), from, to, true});
+        put2(&b, 0);
+        int64_t local;
+        if (!intOp("local", 0, 65535, &local))
+          return false;
+        put2(&b, static_cast<uint32_t>(local));
+      }
+      break;
+    }
+    case 0x43:
+    case 0x44:
+    case 0x45:
+    case 0x46:
+      if (!offset())
+        return false;
+      break;
+    case 0x47:
+    case 0x48:
+    case 0x49:
+    case 0x4A:
+    case 0x4B:
+      if (!offset() || !intOp("type argument", 0, 255, &v))
+        return false;
+      put1(&b, static_cast<uint32_t>(v));
+      break;
+    default: return failAt(d, "unknown type annotation target");
+    }
+    if (!expectWord("path"))
+      return false;
+    int64_t n;
+    if (!intOp("path length", 0, 255, &n))
+      return false;
+    put1(&b, static_cast<uint32_t>(n));
+    for (int64_t k = 0; k < 2 * n; k++) {
+      if (!intOp("path entry", 0, 255, &v))
+        return false;
+      put1(&b, static_cast<uint32_t>(v));
+    }
+    return elementTree(true, &b) && atEnd();
+  }
+  return failAt(d, "unexpected directive in this block");
+}
+
+// An annotation (TYPE { NAME = VALUE ... }) or one element value (TAG ...)
+// from the line into *out, nested to any depth with a stack of its own.
+bool Parser::elementTree(bool annotation, std::string *out) {
+  struct Open {
+    size_t count_at;
+    uint32_t count;
+    bool pairs;
+  };
+  std::vector<Open> open;
+  auto constant = [&](char tag) {
+    uint16_t index;
+    const Tok *t = peek();
+    if (t == nullptr)
+      return failEnd("missing value");
+    if (indexToken(*t)) {
+      ti_++;
+      if (!indexOf(*t, &index))
+        return false;
+    } else {
+      bool ok;
+      switch (tag) {
+      case 'J':
+      case 'D': {
+        ConstContext c = CONST_LDC2;
+        if (tag == 'J' && isFloatText(t->text))
+          return failAt(*t, "expected an integer");
+        ok = constOp(c, &index);
+        break;
+      }
+      case 'F': ok = constDef(CONSTANT_Float, &index); break;
+      case 's': ok = utf8Op("string", &index); break;
+      case 'c': ok = utf8Op("class", &index); break;
+      default: ok = constDef(CONSTANT_Integer, &index); break;
+      }
+      if (!ok)
+        return false;
+    }
+    put2(out, index);
+    return true;
+  };
+  // One value's head; a container is opened.
+  auto value = [&]() {
+    const Tok *t = need("element value");
+    if (t == nullptr)
+      return false;
+    if (t->quoted || t->text.size() != 1)
+      return failAt(*t, "expected an element value tag");
+    char tag = t->text[0];
+    put1(out, static_cast<uint8_t>(tag));
+    switch (tag) {
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'F':
+    case 'I':
+    case 'J':
+    case 'S':
+    case 'Z':
+    case 's':
+    case 'c': return constant(tag);
+    case 'e': {
+      uint16_t a, b;
+      if (!utf8Op("enum type", &a) || !utf8Op("enum constant", &b))
+        return false;
+      put2(out, a);
+      put2(out, b);
+      return true;
+    }
+    case '@': {
+      uint16_t type;
+      if (!utf8Op("annotation type", &type) || !expectWord("{"))
+        return false;
+      put2(out, type);
+      open.push_back({out->size(), 0, true});
+      put2(out, 0);
+      return true;
+    }
+    case '[':
+      open.push_back({out->size(), 0, false});
+      put2(out, 0);
+      return true;
+    default: return failAt(*t, "unknown element value tag");
+    }
+  };
+  if (annotation) {
+    uint16_t type;
+    if (!utf8Op("annotation type", &type) || !expectWord("{"))
+      return false;
+    put2(out, type);
+    open.push_back({out->size(), 0, true});
+    put2(out, 0);
+  } else if (!value()) {
+    return false;
+  }
+  while (!open.empty()) {
+    if (out->size() > (size_t{1} << 31))
+      return failEnd("annotation too large");
+    const Tok *t = peek();
+    if (t == nullptr)
+      return failEnd(open.back().pairs ? "missing }" : "missing ]");
+    Open &top = open.back();
+    if (t->is(top.pairs ? "}" : "]")) {
+      ti_++;
+      patch2(out, top.count_at, top.count);
+      open.pop_back();
+      continue;
+    }
+    if (top.count == 65535)
+      return failAt(*t, "too many elements");
+    top.count++;
+    if (top.pairs) {
+      uint16_t name;
+      if (!utf8Op("element name", &name) || !expectWord("="))
+        return false;
+      put2(out, name);
+    }
+    if (!value())
+      return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Code.
 
+// A Code attribute in the current list: a method's, or (an assembly
+// listing of a class that has one there) any other list's.
 bool Parser::openCode(const Tok &at) {
-  (void)at;
-  if (ctx_ != CTX_METHOD)
+  if (ctx_ != CTX_METHOD && !asm_mode_)
     return failAt(at, "code outside a method");
+  if (!started_)
+    return failAt(at, "code before the class");
   code_.open = true;
   code_.slot = list().size();
   code_.length_set = length_set_;
@@ -1915,6 +2260,8 @@ bool Parser::codeLine(const Tok &first) {
     if (t == nullptr)
       return true;
   }
+  if (block_ >= BLOCK_ANNOTATIONS)
+    return annotationRow(*t);
   bool table = block_ == BLOCK_LINES || block_ == BLOCK_VARS ||
                block_ == BLOCK_TYPES || block_ == BLOCK_FRAMES;
   if (t->quoted || t->text[0] != '.') {
@@ -2312,7 +2659,19 @@ bool Parser::encodeSub(const SubAttr &s, AttrImage *out) {
   b.clear();
   int64_t a, e;
   switch (s.kind) {
-  case SUB_RAW: *out = s.raw; return true;
+  case SUB_RAW:
+    *out = s.raw;
+    for (const BodyFix &f : s.fixes) {
+      if (!resolve(f.at, &a) || (f.length && !resolve(f.to, &e)))
+        return false;
+      int64_t v = f.length ? e - a : a;
+      if (v < 0 || v > 65535 || f.pos + 2 > out->body.size()) {
+        line_no_ = f.at.line;
+        return fail(f.at.column, "offset out of range");
+      }
+      patch2(&out->body, f.pos, static_cast<uint32_t>(v));
+    }
+    return true;
   case SUB_LINES:
     put2(&b, static_cast<uint32_t>(s.lines.size()));
     for (const LineRow &r : s.lines) {

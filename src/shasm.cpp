@@ -28,6 +28,7 @@ struct Printer {
   std::vector<uint8_t> marks;
   uint32_t code_length = 0;
   bool in_code = false;
+  bool exact = true; // every byte carried
 
   // ---- pool operands
   uint8_t tagAt(uint32_t i) const { return i < pool.size() ? pool[i].tag : 0; }
@@ -279,6 +280,8 @@ struct Printer {
   void printInstruction(const Instruction &in, const uint8_t *code);
   void printFrames(const ExtendedAttribute *x, const char *indent);
   void vtype(const VerificationType &v);
+  void elementConstant(const ElementValue &v);
+  uint32_t tree(const AnnotationsBody &ab, uint32_t at, bool annotation);
 };
 
 // The bytes the reader took for an attribute (the classic kinds are read by
@@ -668,6 +671,18 @@ void Printer::printCode(AttributeInfo *a, const char *indent) {
           mark(e.start_pc);
           mark(int64_t{e.start_pc} + e.length);
         }
+      else if (s->kind == ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS ||
+               s->kind == ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS)
+        for (uint16_t k = 0; k < s->x->annotations.count; k++) {
+          const TypeAnnotation &ta = s->x->annotations.type_annotations[k];
+          if (ta.target_type >= 0x43 && ta.target_type <= 0x4B)
+            mark(ta.a);
+          if (ta.target_type == 0x40 || ta.target_type == 0x41)
+            for (uint16_t v = 0; v < ta.localvar_count; v++) {
+              mark(ta.localvars[v].start_pc);
+              mark(int64_t{ta.localvars[v].start_pc} + ta.localvars[v].length);
+            }
+        }
       else if (s->kind == ATTR_STACK_MAP_TABLE)
         for (uint16_t k = 0; k < s->x->count; k++) {
           const StackMapFrame &f = s->x->frames[k];
@@ -786,7 +801,21 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
   case ATTR_METHOD_PARAMETERS:
   case ATTR_MODULE_PACKAGES:
   case ATTR_MODULE_MAIN_CLASS:
+  case ATTR_RUNTIME_VISIBLE_ANNOTATIONS:
+  case ATTR_RUNTIME_INVISIBLE_ANNOTATIONS:
+  case ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS:
+  case ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS:
+  case ATTR_ANNOTATION_DEFAULT:
     directive = x != nullptr && x->malformed == nullptr;
+    break;
+  case ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS:
+  case ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS:
+    directive = x != nullptr && x->malformed == nullptr;
+    // Offsets (local variables, catch and instruction targets) need code.
+    if (directive && code == nullptr)
+      for (uint16_t i = 0; i < x->annotations.count; i++)
+        if (x->annotations.type_annotations[i].target_type >= 0x40)
+          directive = false;
     break;
   default: break;
   }
@@ -804,6 +833,13 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
       classicBody(a, &body);
       bytes = reinterpret_cast<const uint8_t *>(body.data());
       n = body.size();
+    }
+    if (bytes == nullptr && a->attribute_length != 0) {
+      // A Code attribute nested in a Code attribute, or a bootstrap table
+      // its rows do not fill, read without its bytes: it cannot come back.
+      exact = false;
+      o.append(indent);
+      o.append("; the bytes of this attribute are not kept\n");
     }
     o.append(indent);
     o.append(".attribute ");
@@ -1026,8 +1062,211 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
     o.append(indent);
     o.append(".end methodparameters\n");
     break;
+  case ATTR_RUNTIME_VISIBLE_ANNOTATIONS:
+  case ATTR_RUNTIME_INVISIBLE_ANNOTATIONS: {
+    bool visible = a->kind == ATTR_RUNTIME_VISIBLE_ANNOTATIONS;
+    o.append(indent);
+    o.append(visible ? ".annotations visible\n" : ".annotations invisible\n");
+    uint32_t node = 0;
+    for (uint16_t i = 0; i < x->annotations.count; i++) {
+      o.append(indent);
+      o.append("    .annotation ");
+      node = tree(x->annotations, node, true);
+      o.push_back('\n');
+    }
+    o.append(indent);
+    o.append(".end annotations\n");
+    break;
+  }
+  case ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS:
+  case ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS: {
+    bool visible = a->kind == ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS;
+    o.append(indent);
+    o.append(visible ? ".parameterannotations visible\n"
+                     : ".parameterannotations invisible\n");
+    uint32_t node = 0;
+    for (uint16_t p = 0; p < x->annotations.count; p++) {
+      o.append(indent);
+      o.append("    .param\n");
+      for (uint16_t i = 0; i < x->annotations.parameter_counts[p]; i++) {
+        o.append(indent);
+        o.append("    .annotation ");
+        node = tree(x->annotations, node, true);
+        o.push_back('\n');
+      }
+    }
+    o.append(indent);
+    o.append(".end parameterannotations\n");
+    break;
+  }
+  case ATTR_ANNOTATION_DEFAULT:
+    o.append(indent);
+    o.append(".annotationdefault ");
+    tree(x->annotations, 0, false);
+    o.push_back('\n');
+    break;
+  case ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS:
+  case ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS: {
+    bool visible = a->kind == ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS;
+    o.append(indent);
+    o.append(visible ? ".typeannotations visible\n"
+                     : ".typeannotations invisible\n");
+    for (uint16_t i = 0; i < x->annotations.count; i++) {
+      const TypeAnnotation &ta = x->annotations.type_annotations[i];
+      o.append(indent);
+      o.append("    .typeannotation ");
+      char hex[8];
+      snprintf(hex, sizeof hex, "0x%02X", ta.target_type);
+      o.append(hex);
+      uint8_t tt = ta.target_type;
+      if (tt == 0x00 || tt == 0x01 || tt == 0x16 || tt == 0x10 || tt == 0x17 ||
+          tt == 0x42) {
+        o.push_back(' ');
+        o.append(std::to_string(ta.a));
+      } else if (tt == 0x11 || tt == 0x12) {
+        o.push_back(' ');
+        o.append(std::to_string(ta.a));
+        o.push_back(' ');
+        o.append(std::to_string(ta.b));
+      } else if (tt >= 0x43 && tt <= 0x46) {
+        o.push_back(' ');
+        label(ta.a);
+      } else if (tt >= 0x47 && tt <= 0x4B) {
+        o.push_back(' ');
+        label(ta.a);
+        o.push_back(' ');
+        o.append(std::to_string(ta.b));
+      } else if (tt == 0x40 || tt == 0x41) {
+        o.push_back(' ');
+        o.append(std::to_string(ta.localvar_count));
+        for (uint16_t k = 0; k < ta.localvar_count; k++) {
+          const LocalVarTargetEntry &e = ta.localvars[k];
+          o.push_back(' ');
+          label(e.start_pc);
+          o.push_back(' ');
+          label(int64_t{e.start_pc} + e.length);
+          o.push_back(' ');
+          o.append(std::to_string(e.index));
+        }
+      }
+      o.append(" path ");
+      o.append(std::to_string(ta.path_length));
+      for (uint8_t k = 0; k < ta.path_length; k++) {
+        o.push_back(' ');
+        o.append(std::to_string(ta.path[k].type_path_kind));
+        o.push_back(' ');
+        o.append(std::to_string(ta.path[k].type_argument_index));
+      }
+      o.push_back(' ');
+      tree(x->annotations, ta.annotation, true);
+      o.push_back('\n');
+    }
+    o.append(indent);
+    o.append(".end typeannotations\n");
+    break;
+  }
   default: break;
   }
+}
+
+// The constant of an element value: by value when the entry is the one its
+// value names.
+void Printer::elementConstant(const ElementValue &v) {
+  switch (v.tag) {
+  case 'B':
+  case 'C':
+  case 'I':
+  case 'S':
+  case 'Z':
+    if (named(v.index, CONSTANT_Integer))
+      o.append(std::to_string(static_cast<int32_t>(pool[v.index].bits)));
+    else
+      index(v.index);
+    break;
+  case 'J':
+    if (named(v.index, CONSTANT_Long))
+      o.append(std::to_string(static_cast<int64_t>(pool[v.index].bits)));
+    else
+      index(v.index);
+    break;
+  case 'F':
+    if (named(v.index, CONSTANT_Float))
+      appendFloat(&o, static_cast<uint32_t>(pool[v.index].bits));
+    else
+      index(v.index);
+    break;
+  case 'D':
+    if (named(v.index, CONSTANT_Double))
+      appendDouble(&o, pool[v.index].bits);
+    else
+      index(v.index);
+    break;
+  case 's': quotedop(v.index); break;
+  case 'c': utf8op(v.index); break;
+  case 'e':
+    utf8op(v.index);
+    o.push_back(' ');
+    utf8op(v.const_name_index);
+    break;
+  default: break;
+  }
+}
+
+// The tree at node `at`: an annotation (TYPE { NAME = VALUE ... }) or an
+// element value (TAG ...), walked with a stack of its own, however deep;
+// the node after it.
+uint32_t Printer::tree(const AnnotationsBody &ab, uint32_t at,
+                       bool annotation) {
+  struct Open {
+    uint16_t left;
+    bool pairs;
+  };
+  std::vector<Open> open;
+  uint32_t i = at;
+  auto value = [&](const ElementValue &v) {
+    o.push_back(static_cast<char>(v.tag));
+    if (v.tag == '@') {
+      o.push_back(' ');
+      utf8op(v.index);
+      o.append(" {");
+      open.push_back({v.count, true});
+    } else if (v.tag == '[') {
+      open.push_back({v.count, false});
+    } else {
+      o.push_back(' ');
+      elementConstant(v);
+    }
+  };
+  if (i >= ab.node_count)
+    return i;
+  if (annotation) {
+    utf8op(ab.nodes[i].index);
+    o.append(" {");
+    open.push_back({ab.nodes[i].count, true});
+  } else {
+    value(ab.nodes[i]);
+  }
+  i++;
+  while (!open.empty()) {
+    Open &top = open.back();
+    if (top.left == 0) {
+      o.append(top.pairs ? " }" : " ]");
+      open.pop_back();
+      continue;
+    }
+    top.left--;
+    if (i >= ab.node_count)
+      break;
+    const ElementValue &v = ab.nodes[i++];
+    o.push_back(' ');
+    if (top.pairs) {
+      utf8op(v.name_index);
+      o.append(" =");
+      o.push_back(' ');
+    }
+    value(v);
+  }
+  return i;
 }
 
 void Printer::printClass() {
@@ -1095,7 +1334,7 @@ void Printer::printClass() {
 
 } // namespace
 
-void renderClassAsm(ClassFile *cf, std::string *text) {
+void renderClassAsm(ClassFile *cf, std::string *text, bool *exact) {
   text->clear();
   Printer p{cf, *text, {}, {}, {}};
   p.pool.resize(cf->constant_pool_count);
@@ -1146,6 +1385,8 @@ void renderClassAsm(ClassFile *cf, std::string *text) {
         p.index_of.add(p.pool, i);
   text->reserve(size_t{cf->constant_pool_count} * 40 + 4096);
   p.printClass();
+  if (exact != nullptr)
+    *exact = p.exact;
 }
 
 int showClassFile_asm(Listing *lc, ClassFile *cf) {

@@ -12,7 +12,10 @@
 // The listing of cf (read with every attribute decoded, OPT_EXTENDED) on
 // lc's output; ERR_NONE.
 int showClassFile_asm(Listing *lc, ClassFile *cf);
-// The same text into *text (replacing what it held).
-void renderClassAsm(ClassFile *cf, std::string *text);
+// The same text into *text (replacing what it held). *exact (when given)
+// is false when the listing cannot carry every byte: a Code attribute
+// nested in another, or a BootstrapMethods table its rows do not fill,
+// read without its bytes (the listing says so in a comment).
+void renderClassAsm(ClassFile *cf, std::string *text, bool *exact = nullptr);
 
 #endif
