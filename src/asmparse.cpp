@@ -140,10 +140,11 @@ enum Block : uint8_t {
   BLOCK_BOOTSTRAP,
   BLOCK_ANNOTATIONS, // the body grows row by row and is added at its end
   BLOCK_PARAMETER_ANNOTATIONS,
-  BLOCK_TYPE_ANNOTATIONS
+  BLOCK_TYPE_ANNOTATIONS,
+  BLOCK_MODULE
 };
 
-enum Ctx : uint8_t { CTX_CLASS, CTX_FIELD, CTX_METHOD };
+enum Ctx : uint8_t { CTX_CLASS, CTX_FIELD, CTX_METHOD, CTX_COMPONENT };
 
 constexpr size_t MAX_POOL = 65535;
 
@@ -190,6 +191,17 @@ private:
   size_t param_count_at_ = 0;
   uint32_t param_rows_ = 0;
   std::vector<BodyFix> block_fixes_;
+  // A Record attribute being read: its components (each with its own
+  // attribute list), and the overrides stated before it.
+  bool record_open_ = false;
+  std::vector<MemberImage> components_;
+  bool record_name_set_ = false, record_length_set_ = false;
+  uint16_t record_name_index_ = 0;
+  uint32_t record_length_ = 0;
+  unsigned record_line_ = 0;
+  // A Module attribute being read: its head and its five sections.
+  std::string module_head_, module_part_[5];
+  uint32_t module_rows_[5] = {};
   bool name_set_ = false, length_set_ = false;
   uint16_t name_override_ = 0;
   uint32_t length_override_ = 0;
@@ -354,6 +366,20 @@ private:
   bool attributeDirective(const Tok &d, bool *handled);
   bool blockRow(const Tok &d);
   bool annotationRow(const Tok &d);
+  bool moduleRow(const Tok &d);
+  void saveBlockOverrides() {
+    block_name_set_ = name_set_;
+    block_name_index_ = name_override_;
+    block_length_set_ = length_set_;
+    block_length_ = length_override_;
+    clearOverrides();
+  }
+  void restoreBlockOverrides() {
+    name_set_ = block_name_set_;
+    name_override_ = block_name_index_;
+    length_set_ = block_length_set_;
+    length_override_ = block_length_;
+  }
   bool elementTree(bool annotation, std::string *out);
   bool beginClass();
   bool endClass();
@@ -364,6 +390,8 @@ private:
       return img_.fields.back().attrs;
     if (ctx_ == CTX_METHOD)
       return img_.methods.back().attrs;
+    if (ctx_ == CTX_COMPONENT)
+      return components_.back().attrs;
     return img_.attrs;
   }
   bool attrName(const char *name, uint16_t *index) {
@@ -1011,6 +1039,10 @@ bool Parser::beginClass() {
 bool Parser::closeMember() {
   if (block_ != BLOCK_NONE)
     return failEnd("block not ended");
+  if (record_open_) {
+    line_no_ = record_line_;
+    return fail(1, "record not ended (.end record)");
+  }
   if (code_.open || ctx_ == CTX_METHOD) {
     line_no_ = member_line_;
     return fail(1, "method not ended (.end method)");
@@ -1282,6 +1314,38 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
       ctx_ = CTX_CLASS;
       throws_ = -1;
       return atEnd();
+    }
+    if (what->is("component")) {
+      if (ctx_ != CTX_COMPONENT)
+        return failAt(*what, ".end component outside a component");
+      ctx_ = CTX_CLASS;
+      throws_ = -1;
+      return atEnd();
+    }
+    if (what->is("record")) {
+      if (!record_open_ || ctx_ == CTX_COMPONENT)
+        return failAt(*what, ".end record outside a record");
+      if (!atEnd())
+        return false;
+      std::string body;
+      put2(&body, static_cast<uint32_t>(components_.size()));
+      for (const MemberImage &c : components_) {
+        put2(&body, c.name);
+        put2(&body, c.descriptor);
+        put2(&body, static_cast<uint32_t>(c.attrs.size()));
+        for (const AttrImage &a : c.attrs) {
+          put2(&body, a.name);
+          put4(&body, a.length);
+          body += a.body;
+        }
+      }
+      record_open_ = false;
+      components_.clear();
+      name_set_ = record_name_set_;
+      name_override_ = record_name_index_;
+      length_set_ = record_length_set_;
+      length_override_ = record_length_;
+      return addAttr("Record", std::move(body));
     }
     if (what->is("method")) {
       if (ctx_ != CTX_METHOD)
@@ -1590,11 +1654,7 @@ bool Parser::attributeDirective(const Tok &d, bool *handled) {
       block_name_ = visible ? "RuntimeVisibleTypeAnnotations"
                             : "RuntimeInvisibleTypeAnnotations";
     }
-    block_name_set_ = name_set_;
-    block_name_index_ = name_override_;
-    block_length_set_ = length_set_;
-    block_length_ = length_override_;
-    clearOverrides();
+    saveBlockOverrides();
     block_body_.clear();
     block_rows_ = 0;
     param_rows_ = 0;
@@ -1603,6 +1663,57 @@ bool Parser::attributeDirective(const Tok &d, bool *handled) {
       put1(&block_body_, 0);
     else
       put2(&block_body_, 0);
+    return true;
+  }
+  if (w == ".record") {
+    if (ctx_ != CTX_CLASS || code_.open || record_open_)
+      return failAt(d, ".record stands in a class's attributes");
+    if (!atEnd())
+      return false;
+    record_open_ = true;
+    record_line_ = line_no_;
+    components_.clear();
+    record_name_set_ = name_set_;
+    record_name_index_ = name_override_;
+    record_length_set_ = length_set_;
+    record_length_ = length_override_;
+    clearOverrides();
+    return true;
+  }
+  if (w == ".component") {
+    if (!record_open_ || ctx_ != CTX_CLASS)
+      return failAt(d, ".component outside a record");
+    if (components_.size() == 65535)
+      return failAt(d, "too many components");
+    MemberImage c;
+    if (!utf8Op("name", &c.name) || !utf8Op("descriptor", &c.descriptor) ||
+        !atEnd())
+      return false;
+    components_.push_back(std::move(c));
+    ctx_ = CTX_COMPONENT;
+    throws_ = -1;
+    return true;
+  }
+  if (w == ".module") {
+    module_head_.clear();
+    for (int k = 0; k < 5; k++) {
+      module_part_[k].clear();
+      module_rows_[k] = 0;
+    }
+    uint16_t name, version = 0;
+    int64_t flags;
+    if (!oneOp(CONSTANT_Module, "module name", &name) ||
+        !intOp("flags", 0, 65535, &flags))
+      return false;
+    if (!wordIs("none") && !utf8Op("version", &version))
+      return false;
+    if (!atEnd())
+      return false;
+    put2(&module_head_, name);
+    put2(&module_head_, static_cast<uint32_t>(flags));
+    put2(&module_head_, version);
+    saveBlockOverrides();
+    block_ = BLOCK_MODULE;
     return true;
   }
   if (w == ".annotationdefault") {
@@ -1722,6 +1833,8 @@ bool Parser::blockRow(const Tok &d) {
 
 // A row of an annotation block, or its end.
 bool Parser::annotationRow(const Tok &d) {
+  if (block_ == BLOCK_MODULE)
+    return moduleRow(d);
   std::string_view w = d.text;
   if (w == ".end") {
     const Tok *t = need("block name");
@@ -1741,10 +1854,7 @@ bool Parser::annotationRow(const Tok &d) {
       patch2(&block_body_, 0, block_rows_);
     }
     block_ = BLOCK_NONE;
-    name_set_ = block_name_set_;
-    name_override_ = block_name_index_;
-    length_set_ = block_length_set_;
-    length_override_ = block_length_;
+    restoreBlockOverrides();
     if (!addAttr(block_name_, std::move(block_body_)))
       return false;
     if (code_.open)
@@ -1873,6 +1983,95 @@ bool Parser::annotationRow(const Tok &d) {
     return elementTree(true, &b) && atEnd();
   }
   return failAt(d, "unexpected directive in this block");
+}
+
+// A row of a Module attribute, or its end: the rows of each kind go to
+// their own section, in the order the format has them.
+bool Parser::moduleRow(const Tok &d) {
+  std::string_view w = d.text;
+  static const char *const words[5] = {".requires", ".exports", ".opens",
+                                       ".uses", ".provides"};
+  if (w == ".end") {
+    if (!expectWord("module") || !atEnd())
+      return false;
+    std::string body = module_head_;
+    for (int k = 0; k < 5; k++) {
+      put2(&body, module_rows_[k]);
+      body += module_part_[k];
+    }
+    block_ = BLOCK_NONE;
+    restoreBlockOverrides();
+    return addAttr("Module", std::move(body));
+  }
+  int k = 0;
+  while (k < 5 && w != words[k])
+    k++;
+  if (k == 5)
+    return failAt(d, "unexpected directive in this module");
+  if (module_rows_[k] == 65535)
+    return failAt(d, "too many rows");
+  module_rows_[k]++;
+  std::string &b = module_part_[k];
+  uint16_t i;
+  int64_t flags;
+  switch (k) {
+  case 0: { // requires MODULE FLAGS VERSION|none
+    uint16_t version = 0;
+    if (!oneOp(CONSTANT_Module, "module", &i) ||
+        !intOp("flags", 0, 65535, &flags))
+      return false;
+    if (!wordIs("none") && !utf8Op("version", &version))
+      return false;
+    put2(&b, i);
+    put2(&b, static_cast<uint32_t>(flags));
+    put2(&b, version);
+    break;
+  }
+  case 1:
+  case 2: { // exports|opens PACKAGE FLAGS [to MODULE...]
+    if (!oneOp(CONSTANT_Package, "package", &i) ||
+        !intOp("flags", 0, 65535, &flags))
+      return false;
+    put2(&b, i);
+    put2(&b, static_cast<uint32_t>(flags));
+    size_t count_at = b.size();
+    put2(&b, 0);
+    uint32_t n = 0;
+    if (wordIs("to"))
+      while (peek() != nullptr) {
+        if (!oneOp(CONSTANT_Module, "module", &i))
+          return false;
+        if (++n > 65535)
+          return failEnd("too many modules");
+        put2(&b, i);
+      }
+    patch2(&b, count_at, n);
+    break;
+  }
+  case 3: // uses CLASS
+    if (!oneOp(CONSTANT_Class, "class", &i))
+      return false;
+    put2(&b, i);
+    break;
+  default: { // provides CLASS with CLASS...
+    if (!oneOp(CONSTANT_Class, "class", &i) || !expectWord("with"))
+      return false;
+    put2(&b, i);
+    size_t count_at = b.size();
+    put2(&b, 0);
+    uint32_t n = 0;
+    while (peek() != nullptr) {
+      if (!oneOp(CONSTANT_Class, "class", &i))
+        return false;
+      if (++n > 65535)
+        return failEnd("too many classes");
+      put2(&b, i);
+    }
+    patch2(&b, count_at, n);
+    break;
+  }
+  }
+  return atEnd();
 }
 
 // An annotation (TYPE { NAME = VALUE ... }) or one element value (TAG ...)

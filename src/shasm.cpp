@@ -29,6 +29,7 @@ struct Printer {
   uint32_t code_length = 0;
   bool in_code = false;
   bool exact = true; // every byte carried
+  bool in_component = false;
 
   // ---- pool operands
   uint8_t tagAt(uint32_t i) const { return i < pool.size() ? pool[i].tag : 0; }
@@ -806,7 +807,10 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
   case ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS:
   case ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS:
   case ATTR_ANNOTATION_DEFAULT:
-    directive = x != nullptr && x->malformed == nullptr;
+  case ATTR_MODULE: directive = x != nullptr && x->malformed == nullptr; break;
+  case ATTR_RECORD:
+    directive = x != nullptr && x->malformed == nullptr && code == nullptr &&
+                !in_component;
     break;
   case ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS:
   case ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS:
@@ -1097,6 +1101,98 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
     }
     o.append(indent);
     o.append(".end parameterannotations\n");
+    break;
+  }
+  case ATTR_RECORD: {
+    o.append(indent);
+    o.append(".record\n");
+    std::string inner = std::string(indent) + "        ";
+    in_component = true;
+    for (uint16_t i = 0; i < x->count; i++) {
+      const RecordComponent &c = x->components[i];
+      o.append(indent);
+      o.append("    .component ");
+      utf8op(c.name_index);
+      o.push_back(' ');
+      utf8op(c.descriptor_index);
+      o.push_back('\n');
+      printAttributes(c.attributes, c.attributes_count, inner.c_str(), nullptr);
+      o.append(indent);
+      o.append("    .end component\n");
+    }
+    in_component = false;
+    o.append(indent);
+    o.append(".end record\n");
+    break;
+  }
+  case ATTR_MODULE: {
+    const ModuleBody &m = x->module;
+    auto hex = [&](uint16_t v) {
+      char text[8];
+      snprintf(text, sizeof text, "0x%04X", v);
+      o.append(text);
+    };
+    auto version = [&](uint16_t v) {
+      if (v == 0)
+        o.append("none");
+      else
+        quotedop(v);
+    };
+    o.append(indent);
+    o.append(".module ");
+    oneop(m.module_name_index, CONSTANT_Module);
+    o.push_back(' ');
+    hex(m.module_flags);
+    o.push_back(' ');
+    version(m.module_version_index);
+    o.push_back('\n');
+    for (uint16_t i = 0; i < m.requires_count; i++) {
+      o.append(indent);
+      o.append("    .requires ");
+      oneop(m.requires[i].requires_index, CONSTANT_Module);
+      o.push_back(' ');
+      hex(m.requires[i].requires_flags);
+      o.push_back(' ');
+      version(m.requires[i].requires_version_index);
+      o.push_back('\n');
+    }
+    for (int opens = 0; opens < 2; opens++) {
+      uint16_t n = opens ? m.opens_count : m.exports_count;
+      const ModulePackageRow *rows = opens ? m.opens : m.exports;
+      for (uint16_t i = 0; i < n; i++) {
+        o.append(indent);
+        o.append(opens ? "    .opens " : "    .exports ");
+        oneop(rows[i].index, CONSTANT_Package);
+        o.push_back(' ');
+        hex(rows[i].flags);
+        if (rows[i].to_count != 0)
+          o.append(" to");
+        for (uint16_t k = 0; k < rows[i].to_count; k++) {
+          o.push_back(' ');
+          oneop(rows[i].to[k], CONSTANT_Module);
+        }
+        o.push_back('\n');
+      }
+    }
+    for (uint16_t i = 0; i < m.uses_count; i++) {
+      o.append(indent);
+      o.append("    .uses ");
+      classop(m.uses[i]);
+      o.push_back('\n');
+    }
+    for (uint16_t i = 0; i < m.provides_count; i++) {
+      o.append(indent);
+      o.append("    .provides ");
+      classop(m.provides[i].provides_index);
+      o.append(" with");
+      for (uint16_t k = 0; k < m.provides[i].with_count; k++) {
+        o.push_back(' ');
+        classop(m.provides[i].with[k]);
+      }
+      o.push_back('\n');
+    }
+    o.append(indent);
+    o.append(".end module\n");
     break;
   }
   case ATTR_ANNOTATION_DEFAULT:
