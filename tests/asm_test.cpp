@@ -341,6 +341,31 @@ TEST(AsmText, ClassicDefaultsAndSeveralClasses) {
   EXPECT_NE(body.find('\x13'), std::string::npos); // an ldc_w was needed
 }
 
+// Element values nested 100,000 deep assemble, list and assemble again
+// without recursion anywhere on the way.
+TEST(AsmText, DeepNestingNeedsNoRecursion) {
+  const size_t depth = 100000;
+  std::string text = ".bytecode 52.0\n.interface public abstract A\n"
+                     ".super java/lang/Object\n"
+                     ".method public abstract m()[I\n.annotationdefault ";
+  text += repeat("[ ", depth) + "I 1" + repeat(" ]", depth);
+  text += "\n.end method\n.end class\n";
+  std::string bytes = assembleOne(text);
+  ASSERT_FALSE(bytes.empty());
+  std::string listing = listOf(Bytes(bytes.begin(), bytes.end()));
+  EXPECT_NE(listing.find(".annotationdefault [ [ [ "), std::string::npos);
+  EXPECT_EQ(assembleOne(listing), bytes);
+  // Cut short, it says what is missing.
+  std::vector<ClassImage> classes;
+  AsmError error;
+  text = ".class A\n.method m()V\n.annotationdefault " + repeat("[ ", depth) +
+         "\n.end method\n";
+  EXPECT_FALSE(assembleText(text, &classes, &error));
+  EXPECT_EQ(error.line, 3u);
+  EXPECT_NE(error.message.find("missing ]"), std::string::npos)
+      << error.message;
+}
+
 // An inserted instruction moves every label: branches, handlers, tables
 // and frames follow it.
 TEST(AsmText, AnInsertedInstructionMovesTheLabels) {
