@@ -141,12 +141,20 @@ enum Block : uint8_t {
   BLOCK_ANNOTATIONS, // the body grows row by row and is added at its end
   BLOCK_PARAMETER_ANNOTATIONS,
   BLOCK_TYPE_ANNOTATIONS,
-  BLOCK_MODULE
+  BLOCK_MODULE,
+  BLOCK_HASHES
 };
 
 enum Ctx : uint8_t { CTX_CLASS, CTX_FIELD, CTX_METHOD, CTX_COMPONENT };
 
 constexpr size_t MAX_POOL = 65535;
+
+int hexDigit(char c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
 
 class Parser {
 public:
@@ -1716,6 +1724,32 @@ bool Parser::attributeDirective(const Tok &d, bool *handled) {
     block_ = BLOCK_MODULE;
     return true;
   }
+  if (w == ".moduletarget") {
+    uint16_t i;
+    if (!utf8Op("platform", &i) || !atEnd())
+      return false;
+    put2(&body, i);
+    return addAttr("ModuleTarget", std::move(body));
+  }
+  if (w == ".moduleresolution") {
+    int64_t flags;
+    if (!intOp("flags", 0, 65535, &flags) || !atEnd())
+      return false;
+    put2(&body, static_cast<uint32_t>(flags));
+    return addAttr("ModuleResolution", std::move(body));
+  }
+  if (w == ".modulehashes") {
+    uint16_t algorithm;
+    if (!utf8Op("algorithm", &algorithm) || !atEnd())
+      return false;
+    module_head_.clear();
+    put2(&module_head_, algorithm);
+    module_rows_[0] = 0;
+    module_part_[0].clear();
+    saveBlockOverrides();
+    block_ = BLOCK_HASHES;
+    return true;
+  }
   if (w == ".annotationdefault") {
     if (!elementTree(false, &body) || !atEnd())
       return false;
@@ -1833,7 +1867,7 @@ bool Parser::blockRow(const Tok &d) {
 
 // A row of an annotation block, or its end.
 bool Parser::annotationRow(const Tok &d) {
-  if (block_ == BLOCK_MODULE)
+  if (block_ == BLOCK_MODULE || block_ == BLOCK_HASHES)
     return moduleRow(d);
   std::string_view w = d.text;
   if (w == ".end") {
@@ -1989,6 +2023,43 @@ bool Parser::annotationRow(const Tok &d) {
 // their own section, in the order the format has them.
 bool Parser::moduleRow(const Tok &d) {
   std::string_view w = d.text;
+  if (block_ == BLOCK_HASHES) {
+    // ModuleHashes: .hash MODULE HEX rows, then .end modulehashes.
+    if (w == ".end") {
+      if (!expectWord("modulehashes") || !atEnd())
+        return false;
+      std::string body = module_head_;
+      put2(&body, module_rows_[0]);
+      body += module_part_[0];
+      block_ = BLOCK_NONE;
+      restoreBlockOverrides();
+      return addAttr("ModuleHashes", std::move(body));
+    }
+    if (w != ".hash")
+      return failAt(d, "unexpected directive in this table");
+    if (module_rows_[0] == 65535)
+      return failAt(d, "too many rows");
+    uint16_t m;
+    if (!oneOp(CONSTANT_Module, "module", &m))
+      return false;
+    const Tok *h = next(); // none for an empty hash
+    if (!atEnd())
+      return false;
+    std::string_view s = h != nullptr ? h->text : std::string_view();
+    if (h != nullptr && (h->quoted || s.size() % 2 != 0 || s.size() > 510))
+      return failAt(*h, "expected up to 255 hex bytes");
+    std::string &b = module_part_[0];
+    put2(&b, m);
+    put1(&b, static_cast<uint32_t>(s.size() / 2));
+    for (size_t i = 0; i < s.size(); i += 2) {
+      int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
+      if (hi < 0 || lo < 0)
+        return failAt(*h, "expected hex bytes"); // h: s is not empty
+      put1(&b, static_cast<uint32_t>(hi * 16 + lo));
+    }
+    module_rows_[0]++;
+    return true;
+  }
   static const char *const words[5] = {".requires", ".exports", ".opens",
                                        ".uses", ".provides"};
   if (w == ".end") {

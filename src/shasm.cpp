@@ -282,6 +282,7 @@ struct Printer {
   void printFrames(const ExtendedAttribute *x, const char *indent);
   void vtype(const VerificationType &v);
   void elementConstant(const ElementValue &v);
+  bool printJdkModuleAttribute(const AttributeInfo *a, const char *indent);
   uint32_t tree(const AnnotationsBody &ab, uint32_t at, bool annotation);
 };
 
@@ -826,6 +827,10 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
   if (a->kind == ATTR_CODE && code != nullptr)
     directive = false;
   std::string body;
+  if (!directive && a->kind == ATTR_UNKNOWN && x != nullptr &&
+      named(a->attribute_name_index, CONSTANT_Utf8) &&
+      printJdkModuleAttribute(a, indent))
+    return;
   if (!directive) {
     const uint8_t *bytes = nullptr;
     size_t n = 0;
@@ -1263,6 +1268,60 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
   }
   default: break;
   }
+}
+
+// The JDK's own module attributes, which the reader takes as unknown:
+// ModuleTarget, ModuleResolution and ModuleHashes, decoded here from their
+// bytes; false (they are written as bytes) when the bytes do not decode.
+bool Printer::printJdkModuleAttribute(const AttributeInfo *a,
+                                      const char *indent) {
+  const std::string &name = utf8(a->attribute_name_index);
+  const uint8_t *p = a->x->bytes;
+  uint32_t n = a->attribute_length;
+  auto u2 = [&](uint32_t at) { return uint16_t((p[at] << 8) | p[at + 1]); };
+  if (name == "ModuleTarget" && n == 2 && named(u2(0), CONSTANT_Utf8)) {
+    o.append(indent);
+    o.append(".moduletarget ");
+    quotedop(u2(0));
+    o.push_back('\n');
+    return true;
+  }
+  if (name == "ModuleResolution" && n == 2) {
+    char text[32];
+    snprintf(text, sizeof text, ".moduleresolution 0x%04X\n", u2(0));
+    o.append(indent);
+    o.append(text);
+    return true;
+  }
+  if (name != "ModuleHashes" || n < 4)
+    return false;
+  // algorithm, count, then per row: module, hash length (u1), hash.
+  uint32_t at = 4, rows = u2(2);
+  for (uint32_t r = 0; r < rows; r++) {
+    if (at + 3 > n || at + 3 + p[at + 2] > n)
+      return false;
+    at += 3 + p[at + 2];
+  }
+  if (at != n)
+    return false;
+  o.append(indent);
+  o.append(".modulehashes ");
+  quotedop(u2(0));
+  o.push_back('\n');
+  at = 4;
+  for (uint32_t r = 0; r < rows; r++) {
+    o.append(indent);
+    o.append("    .hash ");
+    oneop(u2(at), CONSTANT_Module);
+    if (p[at + 2] != 0)
+      o.push_back(' ');
+    hex(p + at + 3, p[at + 2]);
+    o.push_back('\n');
+    at += 3 + p[at + 2];
+  }
+  o.append(indent);
+  o.append(".end modulehashes\n");
+  return true;
 }
 
 // The constant of an element value: by value when the entry is the one its

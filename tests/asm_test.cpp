@@ -217,6 +217,26 @@ TEST(AsmRoundTrip, StackMapFramesAndBootstrapMethods) {
   expectRoundTrip(copy.bytes());
 }
 
+TEST(AsmRoundTrip, TheJdksModuleAttributes) {
+  ClassWriter w;
+  w.major = 53;
+  w.access = 0x8000;
+  w.thisClass = w.cls("module-info");
+  uint16_t m = w.modulePackage(cfw::TAG_MODULE, "m");
+  uint16_t sha = w.utf8("SHA-256");
+  w.attributes.push_back(named(w, "ModuleTarget", {0, uint8_t(w.utf8("x"))}));
+  w.attributes.push_back(named(w, "ModuleResolution", {0, 8}));
+  w.attributes.push_back(named(
+      w, "ModuleHashes",
+      {0, uint8_t(sha), 0, 2, 0, uint8_t(m), 2, 0xAB, 0xCD, 0, uint8_t(m), 0}));
+  // A table cut short stays bytes.
+  w.attributes.push_back(named(w, "ModuleHashes", {0, uint8_t(sha), 0, 1}));
+  std::string text = listOf(w.bytes());
+  EXPECT_NE(text.find(".moduleresolution 0x0008"), std::string::npos) << text;
+  EXPECT_NE(text.find(".hash m ABCD"), std::string::npos) << text;
+  expectRoundTrip(w.bytes());
+}
+
 // Text that cannot assemble: the error names the line and what is at
 // fault, and nothing is left half made.
 struct BadText {
