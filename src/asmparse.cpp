@@ -142,7 +142,8 @@ enum Block : uint8_t {
   BLOCK_PARAMETER_ANNOTATIONS,
   BLOCK_TYPE_ANNOTATIONS,
   BLOCK_MODULE,
-  BLOCK_HASHES
+  BLOCK_HASHES,
+  BLOCK_JASMIN // the classic assembler's attribute directives, over lines
 };
 
 enum Ctx : uint8_t { CTX_CLASS, CTX_FIELD, CTX_METHOD, CTX_COMPONENT };
@@ -207,6 +208,26 @@ private:
   uint16_t record_name_index_ = 0;
   uint32_t record_length_ = 0;
   unsigned record_line_ = 0;
+  // The classic assembler's multi-line attribute directives (annotations,
+  // parameter annotations, defaults, inner classes): what is open, each
+  // with where its count goes.
+  enum JasminOpen : uint8_t {
+    J_LIST,    // .runtime_(in)visible_annotation: u2 count of annotations
+    J_ANNOT,   // .annotation: u2 count of pairs
+    J_ARRAY,   // .elem .arr_kind: u2 count of values
+    J_NESTED,  // .elem .ann_kind, until .end .annot_elem
+    J_PARAMS,  // .param: u1 count of parameters
+    J_DEFAULT, // .annotation_default: one value
+    J_INNER    // .inner_class_attr: u2 count of rows
+  };
+  struct JasminFrame {
+    JasminOpen open;
+    size_t count_at;
+    uint32_t count;
+  };
+  std::vector<JasminFrame> jasmin_;
+  std::string jasmin_body_;
+  const char *jasmin_name_ = nullptr;
   // A Module attribute being read: its head and its five sections.
   std::string module_head_, module_part_[5];
   uint32_t module_rows_[5] = {};
@@ -375,6 +396,10 @@ private:
   bool blockRow(const Tok &d);
   bool annotationRow(const Tok &d);
   bool moduleRow(const Tok &d);
+  bool jasminDirective(const Tok &d, bool *handled);
+  bool jasminRow(const Tok &d);
+  bool jasminElem();
+  bool jasminOpenList(const Tok &d, bool visible);
   void saveBlockOverrides() {
     block_name_set_ = name_set_;
     block_name_index_ = name_override_;
@@ -1138,7 +1163,8 @@ bool Parser::addAttr(const char *name, std::string body) {
   a.body = std::move(body);
   clearOverrides();
   throws_ = -1;
-  if (code_.open) {
+  // (A classic listing's directives in a body are the method's.)
+  if (code_.open && (asm_mode_ || ctx_ != CTX_METHOD)) {
     SubAttr s;
     s.kind = SUB_RAW;
     s.raw = std::move(a);
@@ -1481,6 +1507,8 @@ bool Parser::classDirective(const Tok &d, bool *handled) {
 }
 
 bool Parser::attributeDirective(const Tok &d, bool *handled) {
+  if (!jasminDirective(d, handled) || *handled)
+    return !failed_;
   *handled = true;
   std::string_view w = d.text;
   std::string body;
@@ -1867,6 +1895,8 @@ bool Parser::blockRow(const Tok &d) {
 
 // A row of an annotation block, or its end.
 bool Parser::annotationRow(const Tok &d) {
+  if (block_ == BLOCK_JASMIN)
+    return jasminRow(d);
   if (block_ == BLOCK_MODULE || block_ == BLOCK_HASHES)
     return moduleRow(d);
   std::string_view w = d.text;
@@ -2017,6 +2047,280 @@ bool Parser::annotationRow(const Tok &d) {
     return elementTree(true, &b) && atEnd();
   }
   return failAt(d, "unexpected directive in this block");
+}
+
+// The classic assembler's attribute directives, as the Jasmin listing
+// writes them under -x: .signature_attr, .enclosing_method_attr, and the
+// multi-line .inner_class_attr, .runtime_(in)visible_annotation, .param and
+// .annotation_default, read line by line into one body.
+bool Parser::jasminDirective(const Tok &d, bool *handled) {
+  *handled = true;
+  std::string_view w = d.text;
+  std::string body;
+  if (w == ".signature_attr") {
+    uint16_t i;
+    if (!utf8Op("signature", &i) || !atEnd())
+      return false;
+    put2(&body, i);
+    return addAttr("Signature", std::move(body));
+  }
+  if (w == ".enclosing_method_attr") {
+    uint16_t c, m = 0;
+    const Tok *k = need("class");
+    if (k == nullptr || !one(CONSTANT_Class, k->value(), &c))
+      return false;
+    const Tok *n = need("method name");
+    const Tok *s = n != nullptr ? need("descriptor") : nullptr;
+    if (s == nullptr || !atEnd() || !nat(n->value(), s->value(), &m))
+      return false;
+    put2(&body, c);
+    put2(&body, m);
+    return addAttr("EnclosingMethod", std::move(body));
+  }
+  bool visible = w == ".runtime_visible_annotation";
+  if (visible || w == ".runtime_invisible_annotation") {
+    jasmin_.clear();
+    jasmin_body_.clear();
+    jasmin_name_ =
+        visible ? "RuntimeVisibleAnnotations" : "RuntimeInvisibleAnnotations";
+    saveBlockOverrides();
+    block_ = BLOCK_JASMIN;
+    return jasminOpenList(d, visible) && atEnd();
+  }
+  if (w == ".param") {
+    const Tok *k = need("annotation kind");
+    if (k == nullptr || !atEnd())
+      return false;
+    bool v = k->is(".runtime_visible_annotation");
+    if (!v && !k->is(".runtime_invisible_annotation"))
+      return failAt(*k, "expected .runtime_visible_annotation");
+    jasmin_.clear();
+    jasmin_body_.clear();
+    jasmin_name_ = v ? "RuntimeVisibleParameterAnnotations"
+                     : "RuntimeInvisibleParameterAnnotations";
+    saveBlockOverrides();
+    block_ = BLOCK_JASMIN;
+    jasmin_.push_back({J_PARAMS, 0, 0});
+    put1(&jasmin_body_, 0);
+    return true;
+  }
+  if (w == ".annotation_default") {
+    jasmin_.clear();
+    jasmin_body_.clear();
+    jasmin_name_ = "AnnotationDefault";
+    saveBlockOverrides();
+    block_ = BLOCK_JASMIN;
+    jasmin_.push_back({J_DEFAULT, 0, 0});
+    const Tok *e = need(".elem");
+    if (e == nullptr)
+      return false;
+    if (!e->is(".elem"))
+      return failAt(*e, "expected .elem");
+    return jasminElem() && atEnd();
+  }
+  if (w == ".inner_class_attr") {
+    if (!atEnd())
+      return false;
+    jasmin_.clear();
+    jasmin_body_.clear();
+    jasmin_name_ = "InnerClasses";
+    saveBlockOverrides();
+    block_ = BLOCK_JASMIN;
+    jasmin_.push_back({J_INNER, 0, 0});
+    put2(&jasmin_body_, 0);
+    return true;
+  }
+  *handled = false;
+  return true;
+}
+
+bool Parser::jasminOpenList(const Tok &d, bool visible) {
+  (void)visible;
+  if (!jasmin_.empty()) {
+    JasminFrame &top = jasmin_.back();
+    if (top.open != J_PARAMS)
+      return failAt(d, "annotation list out of place");
+    if (top.count == 255)
+      return failAt(d, "more than 255 parameters");
+    top.count++;
+  }
+  jasmin_.push_back({J_LIST, jasmin_body_.size(), 0});
+  put2(&jasmin_body_, 0);
+  return true;
+}
+
+// One .elem line's value, after ".elem": .KIND_kind "name" value...
+bool Parser::jasminElem() {
+  if (jasmin_.empty())
+    return failEnd(".elem outside an annotation");
+  JasminFrame &top = jasmin_.back();
+  if (top.open != J_ANNOT && top.open != J_ARRAY && top.open != J_DEFAULT)
+    return failEnd(".elem out of place");
+  if (top.count == 65535)
+    return failEnd("too many elements");
+  top.count++;
+  const Tok *k = need("element kind");
+  const Tok *n = k != nullptr ? need("element name") : nullptr;
+  if (n == nullptr)
+    return false;
+  std::string &b = jasmin_body_;
+  if (top.open == J_ANNOT) {
+    uint16_t name;
+    if (!utf8(n->value(), &name))
+      return false;
+    put2(&b, name);
+  }
+  static const struct {
+    const char *word;
+    char tag;
+  } kinds[] = {{".int_kind", 'I'},   {".byte_kind", 'B'}, {".char_kind", 'C'},
+               {".short_kind", 'S'}, {".bool_kind", 'Z'}, {".long_kind", 'J'},
+               {".float_kind", 'F'}, {".doub_kind", 'D'}, {".str_kind", 's'},
+               {".enum_kind", 'e'},  {".cls_kind", 'c'},  {".ann_kind", '@'},
+               {".arr_kind", '['}};
+  char tag = 0;
+  for (const auto &r : kinds)
+    if (k->is(r.word))
+      tag = r.tag;
+  if (tag == 0)
+    return failAt(*k, "unknown element kind");
+  put1(&b, static_cast<uint8_t>(tag));
+  uint16_t i, j;
+  const Tok *v;
+  switch (tag) {
+  case 'J':
+  case 'D':
+    if (!constOp(CONST_LDC2, &i))
+      return false;
+    put2(&b, i);
+    return true;
+  case 'F':
+    if (!constDef(CONSTANT_Float, &i))
+      return false;
+    put2(&b, i);
+    return true;
+  case 's':
+  case 'c':
+    v = need("value");
+    if (v == nullptr || !utf8(v->value(), &i))
+      return false;
+    put2(&b, i);
+    return true;
+  case 'e':
+    v = need("enum type");
+    if (v == nullptr || !utf8(v->value(), &i))
+      return false;
+    v = need("enum constant");
+    if (v == nullptr || !utf8(v->value(), &j))
+      return false;
+    put2(&b, i);
+    put2(&b, j);
+    return true;
+  case '@': jasmin_.push_back({J_NESTED, 0, 0}); return true;
+  case '[':
+    jasmin_.push_back({J_ARRAY, b.size(), 0});
+    put2(&b, 0);
+    return true;
+  default:
+    if (!constDef(CONSTANT_Integer, &i))
+      return false;
+    put2(&b, i);
+    return true;
+  }
+}
+
+bool Parser::jasminRow(const Tok &d) {
+  std::string &b = jasmin_body_;
+  if (d.is(".elem"))
+    return jasminElem() && atEnd();
+  if (d.is(".annotation")) {
+    if (jasmin_.empty() ||
+        (jasmin_.back().open != J_LIST && jasmin_.back().open != J_NESTED))
+      return failAt(d, ".annotation out of place");
+    if (jasmin_.back().open == J_LIST) {
+      if (jasmin_.back().count == 65535)
+        return failAt(d, "too many annotations");
+      jasmin_.back().count++;
+    }
+    const Tok *t = need("annotation type");
+    uint16_t type;
+    if (t == nullptr || !atEnd() || !utf8(t->value(), &type))
+      return false;
+    put2(&b, type);
+    jasmin_.push_back({J_ANNOT, b.size(), 0});
+    put2(&b, 0);
+    return true;
+  }
+  if (d.is(".runtime_visible_annotation") ||
+      d.is(".runtime_invisible_annotation"))
+    return jasminOpenList(d, d.is(".runtime_visible_annotation")) && atEnd();
+  if (d.is(".inner_class_spec_attr")) {
+    if (jasmin_.empty() || jasmin_.back().open != J_INNER)
+      return failAt(d, ".inner_class_spec_attr out of place");
+    if (jasmin_.back().count == 65535)
+      return failAt(d, "too many rows");
+    jasmin_.back().count++;
+    uint16_t inner, outer = 0, name = 0, flags = 0;
+    const Tok *t = need("inner class");
+    if (t == nullptr || !one(CONSTANT_Class, t->value(), &inner))
+      return false;
+    t = need("outer class");
+    if (t == nullptr || (!(t->quoted && t->bytes == "null") &&
+                         !one(CONSTANT_Class, t->value(), &outer)))
+      return false;
+    t = need("simple name");
+    if (t == nullptr ||
+        (!(t->quoted && t->bytes == "null") && !utf8(t->value(), &name)))
+      return false;
+    while (const Tok *f = peek()) {
+      if (f->is(".end"))
+        break;
+      uint16_t bit = flagBit(FLAGS_INNER, f->text);
+      if (bit == 0)
+        return failAt(*f, "unknown access word");
+      flags |= bit;
+      ti_++;
+    }
+    if (!expectWord(".end") || !expectWord(".inner_class_spec_attr") ||
+        !atEnd())
+      return false;
+    put2(&b, inner);
+    put2(&b, outer);
+    put2(&b, name);
+    put2(&b, flags);
+    return true;
+  }
+  if (!d.is(".end"))
+    return failAt(d, "unexpected directive in this attribute");
+  const Tok *what = need("what ends");
+  if (what == nullptr || !atEnd())
+    return false;
+  if (jasmin_.empty())
+    return failAt(*what, "nothing to end");
+  JasminFrame top = jasmin_.back();
+  static const struct {
+    JasminOpen open;
+    const char *word;
+  } ends[] = {{J_LIST, ".annotation_attr"},  {J_ANNOT, ".annotation"},
+              {J_ARRAY, ".arr_elem"},        {J_NESTED, ".annot_elem"},
+              {J_PARAMS, ".param"},          {J_DEFAULT, ".annotation_default"},
+              {J_INNER, ".inner_class_attr"}};
+  const char *want = nullptr;
+  for (const auto &e : ends)
+    if (e.open == top.open)
+      want = e.word;
+  if (!what->is(want))
+    return failAt(*what, (std::string("expected .end ") + want).c_str());
+  jasmin_.pop_back();
+  if (top.open == J_PARAMS)
+    b[0] = static_cast<char>(top.count);
+  else if (top.open != J_NESTED && top.open != J_DEFAULT)
+    patch2(&b, top.count_at, top.count);
+  if (!jasmin_.empty())
+    return true;
+  block_ = BLOCK_NONE;
+  restoreBlockOverrides();
+  return addAttr(jasmin_name_, std::move(jasmin_body_));
 }
 
 // A row of a Module attribute, or its end: the rows of each kind go to

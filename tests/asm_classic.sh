@@ -8,7 +8,10 @@
 # listing does not carry (generic signatures, LocalVariableTypeTable, the
 # source file name when there is none).
 #
-#   asm_classic.sh VORPEX VORPEX_AS CACHE [EVERY]
+#   asm_classic.sh [-x] VORPEX VORPEX_AS CACHE [EVERY]
+#
+# With -x the listings are the extended ones (`vorpex -x -o jasmin`), with
+# the classic assembler's attribute directives.
 #
 # Runs $VORPEX_JOBS batches of 100 classes at a time (default 8). A class
 # whose only difference is a call that names an interface's method through
@@ -20,13 +23,18 @@
 # cache or javap.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+listing=-o
+if [ "${1:-}" = -x ]; then
+  listing=-x
+  shift
+fi
 vorpex=$1 as=$2 cache=$3 every=${4:-1}
 jobs=${VORPEX_JOBS:-8}
 [ -d "$cache/classic" ] || { echo "no classic corpus in $cache"; exit 77; }
 command -v javap >/dev/null || { echo "no javap"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/asm_classic.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export VORPEX=$vorpex AS=$as NORMALIZE=$here/roundtrip/javap-normalize.awk WORK=$work
+export LISTING=$listing VORPEX=$vorpex AS=$as NORMALIZE=$here/roundtrip/javap-normalize.awk WORK=$work
 
 (cd "$cache/classic" && ls | grep '\.class$' | LC_ALL=C sort) |
   awk -v n="$every" '(NR - 1) % n == 0' | sed "s|^|$cache/classic/|" >"$work/list"
@@ -89,7 +97,7 @@ batch() { # LIST: one line per class, SAME or DIFF with the first difference
   while IFS= read -r c; do
     b=$(basename "$c" .class)
     mkdir -p "$dir/$b"
-    if ! "$VORPEX" -o jasmin "$c" 2>/dev/null | "$AS" -d "$dir/$b" - 2>"$dir/$b.err"; then
+    if ! { if [ "$LISTING" = -x ]; then "$VORPEX" -x -o jasmin "$c"; else "$VORPEX" -o jasmin "$c"; fi; } 2>/dev/null | "$AS" -d "$dir/$b" - 2>"$dir/$b.err"; then
       echo "DIFF $c: vorpex-as: $(head -n 1 "$dir/$b.err")"
       continue
     fi

@@ -24,3 +24,10 @@ add_test(NAME asm.edit
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/asm_edit.sh
     $<TARGET_FILE:vorpex> $<TARGET_FILE:vorpex-as>)
 set_tests_properties(asm.edit PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS roundtrip)
+
+# The same with the extended Jasmin listings (-x -o jasmin), whose attribute
+# directives of the classic assembler vorpex-as reads too.
+add_test(NAME asm.classic.extended
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/asm_classic.sh -x
+    $<TARGET_FILE:vorpex> $<TARGET_FILE:vorpex-as> ${VORPEX_CORPUS_DIR} ${VORPEX_CORPUS_EVERY})
+set_tests_properties(asm.classic.extended PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77 LABELS corpus)
