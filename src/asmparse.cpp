@@ -893,6 +893,8 @@ bool Parser::constLine() {
     return failAt(*n, "expected #index");
   if (index < pool_next_ || index == 0)
     return failAt(*n, "pool entries must come in ascending order");
+  if (index > MAX_POOL - 1)
+    return failAt(*n, "pool index out of range (at most #65534)");
   const Tok *k = need("constant kind");
   if (k == nullptr)
     return false;
@@ -915,7 +917,7 @@ bool Parser::quickConst(std::string_view line) {
   uint32_t index = 0;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9' && index < 65536)
     index = index * 10 + static_cast<uint32_t>(line[i++] - '0');
-  if (i == 8 || i >= line.size() || line[i] != ' ' || index > 65535 ||
+  if (i == 8 || i >= line.size() || line[i] != ' ' || index > MAX_POOL - 1 ||
       index < pool_next_ || index == 0)
     return false;
   size_t start = ++i;
@@ -3095,7 +3097,7 @@ bool Parser::instruction(const Tok &mnemonic) {
       } else {
         // The argument slots of the descriptor, plus one.
         v = 1;
-        const PoolEntry &r = img_.pool[index];
+        const PoolEntry &r = img_.pool[index < img_.pool.size() ? index : 0];
         if (r.tag == CONSTANT_InterfaceMethodref && r.b < img_.pool.size()) {
           const PoolEntry &nt = img_.pool[r.b];
           if (nt.tag == CONSTANT_NameAndType && nt.b < img_.pool.size()) {

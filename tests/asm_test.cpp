@@ -298,6 +298,12 @@ TEST(AsmHostileText, ErrorsNameTheirPlace) {
        method("ldc \"" + std::string(100u << 20, 'x') + "\"\n"), 5,
        "over 65535 bytes"},
       {"bad escape", ".class public \"A\\q\"\n", 1, "unknown escape"},
+      {"pool index past the pool",
+       ".bytecode 52.0\n.const #65534 Utf8 \"a\"\n.const #65535 Long 1\n", 3,
+       "pool index out of range"},
+      {"a constant the pool has no room for",
+       ".bytecode 52.0\n.const #65534 Long 1\n.class public A\n", 3,
+       "more than 65535 constant pool entries"},
       {"garbage", "\x01\x02\x03", 1, "expected a directive"},
       {"no class", "; nothing but a comment\n", 1, "no class"},
   };
