@@ -8,6 +8,7 @@
 #include "decode.h"
 #include "vorpex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,8 @@ struct CodeState {
   int implicit_lines = -1, implicit_vars = -1;
   SwitchState sw;
   unsigned line = 0;
+  size_t instructions = 0;  // for the stack limit a body does not state
+  uint32_t locals_seen = 0; // one past the highest local slot named
 };
 
 // A .const line, read again once the pool is complete.
@@ -445,6 +448,10 @@ private:
   bool closeCode();
   bool codeLine(const Tok &first);
   bool instruction(const Tok &mnemonic);
+  void noteLocal(int64_t end) {
+    if (end > code_.locals_seen)
+      code_.locals_seen = static_cast<uint32_t>(end);
+  }
   bool labelRef(LabelRef *r);
   bool resolve(const LabelRef &r, int64_t *offset);
   bool switchRow(const Tok &first);
@@ -2602,6 +2609,8 @@ bool Parser::openCode(const Tok &at) {
   code_.catches.clear();
   code_.subs.clear();
   code_.implicit_lines = code_.implicit_vars = -1;
+  code_.instructions = 0;
+  code_.locals_seen = 0;
   code_.sw = SwitchState{};
   code_.line = line_no_;
   block_ = BLOCK_NONE;
@@ -3026,7 +3035,9 @@ bool Parser::instruction(const Tok &mnemonic) {
     if (m == nullptr)
       return false;
   }
-  int op = m->quoted ? -1 : opcodeOf(m->text);
+  int op = m->quoted                   ? -1
+           : m->is("invokenonvirtual") ? 0xB7 // the classic assembler's name
+                                       : opcodeOf(m->text);
   if (op < 0)
     return failAt(*m, "unknown instruction");
   OperandKind kind = operand_kind[op];
@@ -3034,12 +3045,21 @@ bool Parser::instruction(const Tok &mnemonic) {
     return failAt(*m, "write wide before the instruction it widens");
   std::string &c = code_.bytes;
   uint32_t at = static_cast<uint32_t>(c.size());
+  code_.instructions++;
   if (wide && kind != KIND_LOCAL && kind != KIND_IINC && kind != KIND_RET)
     return failAt(*m, "this instruction has no wide form");
   int64_t v;
   uint16_t index;
   switch (kind) {
-  case KIND_NONE: put1(&c, op); break;
+  case KIND_NONE:
+    put1(&c, op);
+    if ((op >= 0x1A && op <= 0x2D) || (op >= 0x3B && op <= 0x4E)) {
+      // xload_n, xstore_n: the slot n, two for long and double.
+      int k = op >= 0x3B ? op - 0x3B : op - 0x1A;
+      bool wide_value = k / 4 == 1 || k / 4 == 3;
+      noteLocal(k % 4 + (wide_value ? 2 : 1));
+    }
+    break;
   case KIND_S1:
     if (!intOp("value", -128, 127, &v))
       return false;
@@ -3160,6 +3180,9 @@ bool Parser::instruction(const Tok &mnemonic) {
   case KIND_RET:
     if (!intOp("local", 0, 65535, &v))
       return false;
+    // lload, dload, lstore, dstore take two slots.
+    noteLocal(v +
+              ((op == 0x16 || op == 0x18 || op == 0x37 || op == 0x39) ? 2 : 1));
     if (wide || v > 255) {
       put1(&c, 0xC4);
       put1(&c, op);
@@ -3171,8 +3194,11 @@ bool Parser::instruction(const Tok &mnemonic) {
     break;
   case KIND_IINC: {
     int64_t inc;
-    if (!intOp("local", 0, 65535, &v) ||
-        !intOp("increment", -32768, 32767, &inc))
+    if (intOp("local", 0, 65535, &v))
+      noteLocal(v + 1);
+    else
+      return false;
+    if (!intOp("increment", -32768, 32767, &inc))
       return false;
     if (wide || v > 255 || inc < -128 || inc > 127) {
       put1(&c, 0xC4);
@@ -3389,6 +3415,33 @@ bool Parser::closeCode() {
     }
   }
   std::string body;
+  // Limits a listing does not state: locals for the arguments and every
+  // slot an instruction names; a stack deep enough for any code of this
+  // length (two slots an instruction).
+  if (!code_.stack_set)
+    code_.max_stack = static_cast<uint16_t>(
+        std::min<size_t>(65535, 2 * code_.instructions + 2));
+  if (!code_.locals_set) {
+    uint32_t locals = code_.locals_seen;
+    if (ctx_ == CTX_METHOD && !img_.methods.empty()) {
+      const MemberImage &m = img_.methods.back();
+      uint32_t args = (m.flags & 0x0008) ? 0 : 1;
+      if (m.descriptor < img_.pool.size()) {
+        const std::string &d = img_.pool[m.descriptor].bytes;
+        for (size_t i = 1; i < d.size() && d[i] != ')'; i++) {
+          char ch = d[i];
+          args += (ch == 'J' || ch == 'D') ? 2 : 1;
+          while (ch == '[' && i + 1 < d.size())
+            ch = d[++i];
+          if (ch == 'L')
+            while (i < d.size() && d[i] != ';')
+              i++;
+        }
+      }
+      locals = std::max(locals, args);
+    }
+    code_.max_locals = static_cast<uint16_t>(std::min<uint32_t>(locals, 65535));
+  }
   put2(&body, code_.max_stack);
   put2(&body, code_.max_locals);
   put4(&body, static_cast<uint32_t>(c.size()));

@@ -12,6 +12,8 @@
 #              stack map frame moves with it
 #   method     an added method, called first thing in main
 #   rename     the class Edits renamed Renamed, in every listing
+# and a hand-written Jasmin program (tests/asm_edit/HW.j, no .limit lines,
+# a loop) assembles, verifies and runs.
 #
 #   asm_edit.sh VORPEX VORPEX_AS
 #
@@ -109,4 +111,12 @@ assemble rename && {
     { echo "FAIL rename: no Renamed.class"; failed=1; }
   check rename Renamed "$work/expected"
 }
+mkdir -p "$work/hw"
+if "$as" -d "$work/hw" "$here/asm_edit/HW.j"; then
+  printf 'Hello from vorpex-as\n' >"$work/hw.expected"
+  check hw HW "$work/hw.expected"
+else
+  echo "FAIL hw: does not assemble"
+  failed=1
+fi
 exit $failed
