@@ -3,15 +3,19 @@
 // with every attribute decoded (-x), which must read exactly when the plain
 // reader does, and listed under -x. Shared by the libFuzzer driver and the
 // plain replay driver.
+#include "asmparse.h"
+#include "classwriter.h"
 #include "listing.h"
 #include "outdir.h"
 #include "output.h"
 #include "printable.h"
+#include "shasm.h"
 #include "unescape.h"
 #include "vorpex.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 static FILE *sink;
@@ -133,6 +137,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     requirePrintable(listing);
     listing.clear();
   }
+  // The assembly listing assembles into the bytes the class was read from
+  // (what follows the class's attributes is not part of it).
+  // (Unless the listing says that it cannot carry an attribute.)
+  std::string text, again;
+  bool exact = true;
+  renderClassAsm(cf, &text, &exact);
+  requirePrintable(text);
+  std::vector<ClassImage> classes;
+  AsmError error;
+  if (!assembleText(text, &classes, &error) || classes.size() != 1)
+    __builtin_trap();
+  writeClass(classes[0], &again);
+  if (exact &&
+      (again.size() > size || memcmp(again.data(), data, again.size()) != 0))
+    __builtin_trap();
   freeClassFile(lc, cf);
   listingClose(lc);
   diagnostics.check();

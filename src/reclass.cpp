@@ -608,6 +608,18 @@ static int readBootstrapMethods(Listing *lc, Cursor *c, ClassFile *cf,
   }
   Cursor body = {c->pos, c->pos + a->attribute_length};
   c->pos = body.end;
+  if (lc->options & OPT_EXTENDED) {
+    // The body as stored, for a table whose rows do not fill it.
+    a->x = static_cast<ExtendedAttribute *>(
+        arenaRaw(cf, sizeof(ExtendedAttribute)));
+    uint8_t *copy = static_cast<uint8_t *>(arenaRaw(cf, a->attribute_length));
+    if (a->x == nullptr || copy == nullptr)
+      return ERR_NO_MEMORY;
+    memset(static_cast<void *>(a->x), 0, sizeof(ExtendedAttribute));
+    if (a->attribute_length != 0)
+      memcpy(copy, body.pos, a->attribute_length);
+    a->x->bytes = copy;
+  }
   if (get_unsigned_word(&body, &a->num_bootstrap_methods) != ERR_NONE) {
     a->bootstrap_methods_cut = true;
     return ERR_NONE;

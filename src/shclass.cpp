@@ -6,6 +6,7 @@
 #include "listing.h"
 #include "output.h"
 #include "rendered.h"
+#include "shasm.h"
 #include "shxattr.h"
 
 #include <array>
@@ -386,7 +387,9 @@ void showDescriptorArgs(Listing *lc, ClassFile *cf, uint16_t index) {
 
 int showClassFile(Listing *lc, ClassFile *cf) {
   lc->status = ERR_NONE;
-  if (lc->options & FORMAT_JASMIN)
+  if ((lc->options & OPT_FORMAT) == FORMAT_ASM)
+    lc->status = showClassFile_asm(lc, cf);
+  else if ((lc->options & OPT_FORMAT) == FORMAT_JASMIN)
     lc->status = showClassFile_jasmin(lc, cf);
   else if (lc->options & OPT_ATTRIBUTES)
     showClassFile_attributes(lc, cf);

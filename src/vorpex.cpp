@@ -62,6 +62,7 @@ static void print_help(Listing *lc, FILE *stream) {
       "        -o <format>     Output in a specific format,\n",
       "                        where <format> can be one of:\n",
       "                            * jasmin\n",
+      "                            * asm (every byte, for vorpex-as)\n",
       "                            * default (automatic if '-o' is not "
       "specified)\n",
       "        -r              Also list the classes of nested archives\n",
@@ -168,7 +169,11 @@ static std::string_view className(const ClassFile *cf) {
 }
 
 static const char *listingSuffix(const Listing *lc) {
-  return (lc->options & FORMAT_JASMIN) ? ".j" : ".txt";
+  switch (lc->options & OPT_FORMAT) {
+  case FORMAT_JASMIN: return ".j";
+  case FORMAT_ASM: return ".asm";
+  default: return ".txt";
+  }
 }
 
 // The file of the class named class_name below DIR (relative: its path
@@ -276,13 +281,14 @@ static void listClass(Listing *lc, ClassFile *cf, const std::string &label,
   if (direct)
     run.listed_one = true;
   r->listed = true;
-  if (lc->options & FORMAT_JASMIN)
+  if (lc->options & FORMAT_JASMIN) // the Jasmin and the assembly listing
     out_char(o, ';');
   out_str(o, ">> ");
   out_bytes(o, name.data(), name.size());
   out_str(o, " <<\n");
   int rc = showClassFile(lc, cf);
-  if ((lc->options & FORMAT_JASMIN) && lc->jasmin_unassemblable != 0)
+  if ((lc->options & OPT_FORMAT) == FORMAT_JASMIN &&
+      lc->jasmin_unassemblable != 0)
     diag(o,
          "Vorpex: Warning: %u line%s of \"%s\" cannot be assembled "
          "(invokedynamic, later constant kinds)\n",
@@ -1065,6 +1071,8 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
     case 'o':
       if (strcmp(optarg, "jasmin") == 0)
         options = (options & ~OPT_FORMAT) | FORMAT_JASMIN;
+      else if (strcmp(optarg, "asm") == 0)
+        options = (options & ~OPT_FORMAT) | FORMAT_ASM;
       else if (strcmp(optarg, "javaa") == 0)
         options = (options & ~OPT_FORMAT) | FORMAT_JAVAA;
       else if (strcmp(optarg, "default") == 0)
@@ -1081,6 +1089,9 @@ static int runVorpex(Listing *lc, int argc, char **argv) {
   // --diff takes two builds and writes no files.
   if (diff && (argc - optind != 2 || dir != nullptr))
     bad_options++;
+  // The assembly listing carries every attribute: they are all decoded.
+  if ((options & OPT_FORMAT) == FORMAT_ASM)
+    options |= OPT_EXTENDED;
   if (bad_options != 0) {
     print_usage();
     return EXIT_USAGE;

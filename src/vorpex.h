@@ -46,7 +46,12 @@ enum {
   OPT_EXTENDED = 0x40,    // -x: the constant pool and every attribute decoded
   OPT_ATTRIBUTES = 0x80   // attribute-name summary
 };
-enum { FORMAT_DEFAULT = 0x00, FORMAT_JASMIN = 0x04, FORMAT_JAVAA = 0x08 };
+enum {
+  FORMAT_DEFAULT = 0x00,
+  FORMAT_JASMIN = 0x04,
+  FORMAT_JAVAA = 0x08,
+  FORMAT_ASM = 0x0C // the assembly listing (shasm.h), read under OPT_EXTENDED
+};
 
 // ---------------------------------------------------------------------------
 // The model. Every record and array is allocated zero-filled; arrays are
@@ -158,7 +163,8 @@ struct AttributeInfo {
   uint32_t attribute_length;
   AttributeKind kind;
   // -x: the decoded body of every kind the classic reader skips (an
-  // unknown one's bytes); null without -x and for the classic kinds.
+  // unknown one's bytes); null without -x and for the classic kinds, but
+  // for BootstrapMethods, whose bytes it keeps (for the assembly listing).
   ExtendedAttribute *x;
   // SourceFile / ConstantValue
   uint16_t sourcefile_index;

@@ -16,5 +16,10 @@ add_test(NAME install.prefix
   COMMAND bash ${VORPEX_MANPAGE_CHECK} install ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
           ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR} ${PROJECT_SOURCE_DIR})
 
-set_tests_properties(manpage.render manpage.examples install.prefix PROPERTIES
+# The assembler's page renders cleanly and documents its options.
+add_test(NAME manpage.render.as
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/manpage_as_check.sh
+          ${PROJECT_SOURCE_DIR}/man/vorpex-as.1 $<TARGET_FILE:vorpex-as>)
+
+set_tests_properties(manpage.render manpage.render.as manpage.examples install.prefix PROPERTIES
   SKIP_RETURN_CODE 77 LABELS manpage)

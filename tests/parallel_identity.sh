@@ -255,6 +255,8 @@ sets_listing=$'default\tstd\t
 -f\tstd\t-f
 -x\tstd\t-x
 -x -o jasmin\tstd\t-x -o jasmin
+-o asm\tstd\t-o asm
+-o asm -d out\tstd\t-o asm -d out
 -n lvt -n lnt\tstd\t-n lvt -n lnt
 -v\tstd\t-v
 -e log\tstd\t-e log

@@ -198,6 +198,7 @@ const char *const kHelpLines[] = {
     "        -o <format>     Output in a specific format,\n",
     "                        where <format> can be one of:\n",
     "                            * jasmin\n",
+    "                            * asm (every byte, for vorpex-as)\n",
     "                            * default (automatic if '-o' is not "
     "specified)\n",
     "        -r              Also list the classes of nested archives\n",

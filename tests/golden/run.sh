@@ -9,6 +9,7 @@
 #   X.attributes.txt  vorpex -a X.class
 #   X.extended.txt    vorpex -x X.class
 #   X.xjasmin.txt     vorpex -x -o jasmin X.class
+#   X.asm.txt         vorpex -o asm X.class
 # The classes of the later constant kinds, tests/fixtures/later/classes/P.class
 # (P a path inside that directory, e.g. later/Lambdas), have theirs in later/,
 # named with the path's '/' as '.' (later.Lambdas.default.txt), listed with
@@ -45,7 +46,7 @@ normalise() {
          -e "s/^(; Output created by Vorpex \\()$date_re(\\))\$/\\1DATE\\2/"
 }
 
-modes=(default jasmin attributes extended xjasmin)
+modes=(default jasmin attributes extended xjasmin asm)
 args_for() {
   case $1 in
     default) ;;
@@ -53,6 +54,7 @@ args_for() {
     attributes) echo "-a" ;;
     extended) echo "-x" ;;
     xjasmin) echo "-x -o jasmin" ;;
+    asm) echo "-o asm" ;;
   esac
 }
 
