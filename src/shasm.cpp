@@ -761,6 +761,70 @@ void Printer::printAttributes(AttributeInfo *const *list, uint16_t count,
   }
 }
 
+// Where each attribute kind has a directive of the assembly listing, a row
+// per kind in AttributeKind order (checked below, so that a kind without
+// its row does not compile); an attribute that has none there, or that
+// does not decode, is written as its bytes.
+enum AsmDirective : uint8_t {
+  DIRECTIVE_NONE,             // always as bytes
+  DIRECTIVE_CLASSIC,          // the classic reader's kinds (Code outside Code)
+  DIRECTIVE_IN_CODE,          // only in a Code attribute's list
+  DIRECTIVE_BOOTSTRAP,        // when its rows fill the attribute
+  DIRECTIVE_DECODED_IN_CODE,  // decoded whole, in a Code attribute's list
+  DIRECTIVE_DECODED,          // decoded whole
+  DIRECTIVE_RECORD,           // decoded whole, at class level
+  DIRECTIVE_TYPE_ANNOTATIONS, // decoded whole, offsets only in code
+  DIRECTIVE_FROM_BYTES,       // the JDK's module attributes, from their bytes
+};
+struct AsmKindRow {
+  AttributeKind kind;
+  AsmDirective directive;
+};
+constexpr AsmKindRow asm_kinds[ATTR_KIND_COUNT] = {
+    {ATTR_UNKNOWN, DIRECTIVE_NONE},
+    {ATTR_CONSTANT_VALUE, DIRECTIVE_CLASSIC},
+    {ATTR_CODE, DIRECTIVE_CLASSIC},
+    {ATTR_STACK_MAP_TABLE, DIRECTIVE_DECODED_IN_CODE},
+    {ATTR_BOOTSTRAP_METHODS, DIRECTIVE_BOOTSTRAP},
+    {ATTR_NEST_HOST, DIRECTIVE_DECODED},
+    {ATTR_NEST_MEMBERS, DIRECTIVE_DECODED},
+    {ATTR_PERMITTED_SUBCLASSES, DIRECTIVE_DECODED},
+    {ATTR_EXCEPTIONS, DIRECTIVE_CLASSIC},
+    {ATTR_INNER_CLASSES, DIRECTIVE_DECODED},
+    {ATTR_ENCLOSING_METHOD, DIRECTIVE_DECODED},
+    {ATTR_SYNTHETIC, DIRECTIVE_DECODED},
+    {ATTR_SIGNATURE, DIRECTIVE_DECODED},
+    {ATTR_RECORD, DIRECTIVE_RECORD},
+    {ATTR_SOURCE_FILE, DIRECTIVE_CLASSIC},
+    {ATTR_LINE_NUMBER_TABLE, DIRECTIVE_IN_CODE},
+    {ATTR_LOCAL_VARIABLE_TABLE, DIRECTIVE_IN_CODE},
+    {ATTR_LOCAL_VARIABLE_TYPE_TABLE, DIRECTIVE_DECODED_IN_CODE},
+    {ATTR_SOURCE_DEBUG_EXTENSION, DIRECTIVE_DECODED},
+    {ATTR_DEPRECATED, DIRECTIVE_DECODED},
+    {ATTR_RUNTIME_VISIBLE_ANNOTATIONS, DIRECTIVE_DECODED},
+    {ATTR_RUNTIME_INVISIBLE_ANNOTATIONS, DIRECTIVE_DECODED},
+    {ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS, DIRECTIVE_DECODED},
+    {ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS, DIRECTIVE_DECODED},
+    {ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS, DIRECTIVE_TYPE_ANNOTATIONS},
+    {ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS, DIRECTIVE_TYPE_ANNOTATIONS},
+    {ATTR_ANNOTATION_DEFAULT, DIRECTIVE_DECODED},
+    {ATTR_METHOD_PARAMETERS, DIRECTIVE_DECODED},
+    {ATTR_MODULE, DIRECTIVE_DECODED},
+    {ATTR_MODULE_PACKAGES, DIRECTIVE_DECODED},
+    {ATTR_MODULE_MAIN_CLASS, DIRECTIVE_DECODED},
+    {ATTR_MODULE_HASHES, DIRECTIVE_FROM_BYTES},
+    {ATTR_MODULE_TARGET, DIRECTIVE_FROM_BYTES},
+    {ATTR_MODULE_RESOLUTION, DIRECTIVE_FROM_BYTES},
+};
+
+constexpr bool asmKindsInOrder() {
+  for (int i = 0; i < ATTR_KIND_COUNT; i++)
+    if (asm_kinds[i].kind != i)
+      return false;
+  return true;
+}
+static_assert(asmKindsInOrder(), "a directive row per kind, in kind order");
+
 void Printer::printAttribute(AttributeInfo *a, const char *indent,
                              bool after_throws, AttributeInfo *code) {
   const ExtendedAttribute *x = a->x;
@@ -771,14 +835,14 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
       a->kind == ATTR_LOCAL_VARIABLE_TABLE || a->kind == ATTR_BOOTSTRAP_METHODS;
   // Which kinds have a directive, and where.
   bool directive = false;
-  switch (a->kind) {
-  case ATTR_SOURCE_FILE:
-  case ATTR_CONSTANT_VALUE:
-  case ATTR_EXCEPTIONS:
-  case ATTR_CODE: directive = code == nullptr || a->kind != ATTR_CODE; break;
-  case ATTR_LINE_NUMBER_TABLE:
-  case ATTR_LOCAL_VARIABLE_TABLE: directive = code != nullptr; break;
-  case ATTR_BOOTSTRAP_METHODS:
+  bool decoded = x != nullptr && x->malformed == nullptr;
+  switch (asm_kinds[a->kind].directive) {
+  case DIRECTIVE_NONE: break;
+  case DIRECTIVE_CLASSIC:
+    directive = code == nullptr || a->kind != ATTR_CODE;
+    break;
+  case DIRECTIVE_IN_CODE: directive = code != nullptr; break;
+  case DIRECTIVE_BOOTSTRAP:
     directive = !a->bootstrap_methods_cut;
     if (directive) {
       uint32_t n = 2;
@@ -787,51 +851,28 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
       directive = n == a->attribute_length;
     }
     break;
-  case ATTR_LOCAL_VARIABLE_TYPE_TABLE:
-  case ATTR_STACK_MAP_TABLE:
-    directive = code != nullptr && x != nullptr && x->malformed == nullptr;
+  case DIRECTIVE_DECODED_IN_CODE: directive = code != nullptr && decoded; break;
+  case DIRECTIVE_DECODED: directive = decoded; break;
+  case DIRECTIVE_RECORD:
+    directive = decoded && code == nullptr && !in_component;
     break;
-  case ATTR_SIGNATURE:
-  case ATTR_SOURCE_DEBUG_EXTENSION:
-  case ATTR_DEPRECATED:
-  case ATTR_SYNTHETIC:
-  case ATTR_NEST_HOST:
-  case ATTR_NEST_MEMBERS:
-  case ATTR_PERMITTED_SUBCLASSES:
-  case ATTR_INNER_CLASSES:
-  case ATTR_ENCLOSING_METHOD:
-  case ATTR_METHOD_PARAMETERS:
-  case ATTR_MODULE_PACKAGES:
-  case ATTR_MODULE_MAIN_CLASS:
-  case ATTR_RUNTIME_VISIBLE_ANNOTATIONS:
-  case ATTR_RUNTIME_INVISIBLE_ANNOTATIONS:
-  case ATTR_RUNTIME_VISIBLE_PARAMETER_ANNOTATIONS:
-  case ATTR_RUNTIME_INVISIBLE_PARAMETER_ANNOTATIONS:
-  case ATTR_ANNOTATION_DEFAULT:
-  case ATTR_MODULE: directive = x != nullptr && x->malformed == nullptr; break;
-  case ATTR_RECORD:
-    directive = x != nullptr && x->malformed == nullptr && code == nullptr &&
-                !in_component;
-    break;
-  case ATTR_RUNTIME_VISIBLE_TYPE_ANNOTATIONS:
-  case ATTR_RUNTIME_INVISIBLE_TYPE_ANNOTATIONS:
-    directive = x != nullptr && x->malformed == nullptr;
+  case DIRECTIVE_TYPE_ANNOTATIONS:
+    directive = decoded;
     // Offsets (local variables, catch and instruction targets) need code.
     if (directive && code == nullptr)
       for (uint16_t i = 0; i < x->annotations.count; i++)
         if (x->annotations.type_annotations[i].target_type >= 0x40)
           directive = false;
     break;
-  default: break;
+  case DIRECTIVE_FROM_BYTES: break; // below, from the attribute's bytes
   }
   if (a->kind == ATTR_CODE && code != nullptr)
     directive = false;
   std::string body;
-  bool jdk_kind = a->kind == ATTR_MODULE_HASHES ||
-                  a->kind == ATTR_MODULE_TARGET ||
-                  a->kind == ATTR_MODULE_RESOLUTION;
-  if (!directive && (jdk_kind || a->kind == ATTR_UNKNOWN) && x != nullptr &&
-      named(a->attribute_name_index, CONSTANT_Utf8) &&
+  if (!directive &&
+      (asm_kinds[a->kind].directive == DIRECTIVE_FROM_BYTES ||
+       a->kind == ATTR_UNKNOWN) &&
+      x != nullptr && named(a->attribute_name_index, CONSTANT_Utf8) &&
       printJdkModuleAttribute(a, indent))
     return;
   if (!directive) {
