@@ -472,6 +472,35 @@ static void showSignature(Listing *lc, ClassFile *cf, const MethodInfo *m) {
   out_char(&lc->out, ')');
 }
 
+// Keeps the signature just written from start (the next after the
+// signatures_kept kept so far, kept bytes in all) when the buffer has not
+// started again since start.
+static void keepSignature(Listing *lc, const char *start, uint32_t resets,
+                          size_t *kept) {
+  if (resets != lc->out.resets)
+    return;
+  size_t n = static_cast<size_t>(lc->out.next - start);
+  uint16_t i = lc->signatures_kept;
+  if (!lc->signature_text.reserveAfter(*kept + n, 4096) ||
+      !lc->signature_ends.reserveAfter(i, 64))
+    return;
+  memcpy(lc->signature_text.data() + *kept, start, n);
+  *kept += n;
+  lc->signature_ends[i] = static_cast<uint32_t>(*kept);
+  lc->signatures_kept = static_cast<uint16_t>(i + 1);
+}
+
+// The signature of method i in its heading: the summary's text when kept.
+static void showMethodSignature(Listing *lc, ClassFile *cf, uint16_t i) {
+  if (lc->signatures_of == cf && i < lc->signatures_kept) {
+    uint32_t from = i == 0 ? 0 : lc->signature_ends[i - 1];
+    out_bytes(&lc->out, lc->signature_text.data() + from,
+              lc->signature_ends[i] - from);
+  } else {
+    showSignature(lc, cf, &cf->methods[i]);
+  }
+}
+
 void showFields(Listing *lc, ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
@@ -501,9 +530,18 @@ void showFields(Listing *lc, ClassFile *cf) {
   // signatures follow the brace's line.)
   if (!(lc->options & OPT_EXTENDED) && cf->fields_count != 0)
     out_char(&lc->out, '\n');
+  // Each signature is kept for the method's heading below, while the
+  // buffer holds its whole text and there is memory for it.
+  lc->signatures_of = lc->plain_text ? nullptr : cf;
+  lc->signatures_kept = 0;
+  size_t kept = 0;
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     out_str(&lc->out, "\n    ");
+    const char *start = lc->out.next;
+    uint32_t resets = lc->out.resets;
     showSignature(lc, cf, &cf->methods[i]);
+    if (lc->signatures_of != nullptr && lc->signatures_kept == i)
+      keepSignature(lc, start, resets, &kept);
     out_char(&lc->out, ';');
   }
 }
@@ -518,7 +556,7 @@ void showMethods(Listing *lc, ClassFile *cf) {
                       : closed ? "\nMethod "
                                : "\n\nMethod ");
     closed = false;
-    showSignature(lc, cf, m);
+    showMethodSignature(lc, cf, i);
     out_char(&lc->out, '\n');
     AttributeInfo *exceptions =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_EXCEPTIONS);
@@ -546,6 +584,7 @@ void showMethods(Listing *lc, ClassFile *cf) {
     }
   }
   lc->methods_closed = closed;
+  lc->signatures_of = nullptr;
 }
 
 // The table that every invokedynamic and Dynamic constant names by row:
@@ -705,26 +744,87 @@ static void showSwitchRows(Listing *lc, const Instruction *in) {
   }
 }
 
-void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
+// The fast path of the instruction lines: each line's head (its end of
+// the line before, the offset in five columns, a blank and the mnemonic)
+// made in the buffer with one check of its room, the mnemonic after its
+// blank from a piece of INSTRUCTION_HEAD bytes per opcode, copied whole.
+constexpr unsigned INSTRUCTION_HEAD = 16;
+static const struct InstructionHeads {
+  char piece[256][INSTRUCTION_HEAD];
+  uint8_t length[256]; // 0: the mnemonic does not fit; the plain way
+  InstructionHeads() : piece(), length() {
+    for (int op = 0; op < 256; op++) {
+      size_t n = strlen(opcode_name[op]);
+      if (n + 1 > INSTRUCTION_HEAD)
+        continue;
+      piece[op][0] = ' ';
+      memcpy(&piece[op][1], opcode_name[op], n);
+      length[op] = static_cast<uint8_t>(n + 1);
+    }
+  }
+} instruction_heads;
+
+// The head of the line of the instruction at offset whose opcode is op
+// (never 0xBA, whose mnemonic depends on the file, nor a wide form); false
+// when the buffer lacks the room or the number or mnemonic is too long.
+static inline bool writeInstructionHead(Output *o, uint32_t offset,
+                                        uint8_t op) {
+  constexpr ptrdiff_t most = 1 + 8 + INSTRUCTION_HEAD; // with scratch bytes
+  if (offset >= 100000 || o->room_end - o->next < most ||
+      instruction_heads.length[op] == 0)
+    return false;
+  char *d = o->next;
+  *d = '\n';
+  d += offset != 0;
+  memcpy(d, "        ", 8); // the three past the field are scratch
+  smallDecimalBefore(d + 5, offset);
+  d += 5;
+  memcpy(d, instruction_heads.piece[op], INSTRUCTION_HEAD);
+  o->next = d + instruction_heads.length[op];
+  return true;
+}
+
+// The plain way of the same, for any instruction.
+static void showInstructionHead(Listing *lc, uint32_t offset,
+                                const Instruction &in) {
+  if (offset != 0)
+    out_char(&lc->out, '\n');
+  out_u5(&lc->out, offset);
+  out_char(&lc->out, ' ');
+  if (in.wide) { // the modified instruction gets a line of its own
+    out_str(&lc->out, "wide\n");
+    out_u5(&lc->out, offset + 1);
+    out_char(&lc->out, ' ');
+  }
+  out_bytes(&lc->out, in.name, in.name_length);
+}
+
+// The instruction lines of a body; with Fast, an instruction without
+// operands is written from its opcode alone, without decoding it, and
+// every other line's head by writeInstructionHead where it can.
+template <bool Fast>
+static void showCodeLines(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   Instruction in;
   uint32_t offset = 0;
   // An instruction cut off by the end of the code, or a switch whose counts
   // give no valid length, ends the body after the last whole instruction.
   while (code->code_length > offset) {
+    if (Fast) {
+      // One byte, within the code: never cut off.
+      uint8_t op = code->code[offset];
+      if (operand_kind[op] == KIND_NONE &&
+          writeInstructionHead(&lc->out, offset, op)) {
+        offset++;
+        continue;
+      }
+    }
     uint32_t length =
         decodeInstruction(cf, code->code, code->code_length, offset, &in);
     if (length == 0)
       break;
-    if (offset != 0)
-      out_char(&lc->out, '\n');
-    out_u5(&lc->out, offset);
-    out_char(&lc->out, ' ');
-    if (in.wide) { // the modified instruction gets a line of its own
-      out_str(&lc->out, "wide\n");
-      out_u5(&lc->out, offset + 1);
-      out_char(&lc->out, ' ');
-    }
-    out_bytes(&lc->out, in.name, in.name_length);
+    if (!Fast || in.wide || in.opcode == 0xBA ||
+        !writeInstructionHead(&lc->out, offset, in.opcode))
+      showInstructionHead(lc, offset, in);
     switch (in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
@@ -808,4 +908,11 @@ void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
     }
     offset += length;
   }
+}
+
+void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
+  if (lc->plain_text)
+    showCodeLines<false>(lc, cf, code);
+  else
+    showCodeLines<true>(lc, cf, code);
 }
