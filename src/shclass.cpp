@@ -26,10 +26,25 @@ static constexpr struct {
     {0x0400, "abstract "},
 };
 
-void showAccessFlags(Listing *lc, uint16_t flags) {
+static constexpr unsigned modifier_bits = [] {
+  unsigned bits = 0;
   for (const auto &m : modifier_words)
-    if (flags & m.bit)
+    bits |= m.bit;
+  return bits;
+}();
+static_assert(modifier_bits == 0x05FF);
+
+void showAccessFlags(Listing *lc, uint16_t flags) {
+  // The walk ends with the last bit that has a word.
+  unsigned left = flags & modifier_bits;
+  for (const auto &m : modifier_words) {
+    if (left == 0)
+      break;
+    if (left & m.bit) {
       out_str(&lc->out, m.word);
+      left &= ~unsigned{m.bit};
+    }
+  }
 }
 
 void showClassModifiers(Listing *lc, uint16_t flags) {
@@ -165,6 +180,15 @@ static void showStrayByte(Listing *lc, unsigned char c) {
   out_hex2(&lc->out, c);
 }
 
+// The length of each package prefix.
+static const struct PackageLengths {
+  uint8_t of[24];
+  PackageLengths() : of() {
+    for (int i = 0; i < 24; i++)
+      of[i] = static_cast<uint8_t>(strlen(packages[i]));
+  }
+} package_lengths;
+
 // The text rendering of _showUtf8, showStoredUtf8 and showUtf8Bytes: a NUL
 // ends the text, or with counted (the count is the stored length) is a byte
 // of it. With Blocks, all count bytes are stored at text, and plain runs go
@@ -187,10 +211,12 @@ static void renderUtf8(Listing *lc, const char *text, unsigned count,
       // The first byte after "java/" tells most entries apart cheaply.
       if (p[5] != static_cast<unsigned char>(packages[i][5]))
         continue;
-      size_t n = strlen(packages[i]);
-      // strncmp stops at the text's NUL when count runs past it.
-      if (n <= left &&
-          strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
+      size_t n = package_lengths.of[i];
+      // strncmp stops at the text's NUL when count runs past it; with
+      // Blocks all count bytes are stored.
+      const char *t = reinterpret_cast<const char *>(p);
+      if (n <= left && (Blocks ? memcmp(t, packages[i], n) == 0
+                               : strncmp(t, packages[i], n) == 0)) {
         p += n;
         left -= static_cast<unsigned>(n);
         in_java = java(p);
@@ -784,6 +810,24 @@ static inline bool writeInstructionHead(Output *o, uint32_t offset,
   return true;
 }
 
+// A pool index operand, " #%u ", with one check of the room.
+static inline bool writeIndexOperand(Output *o, uint16_t index) {
+  if (o->room_end - o->next < 8)
+    return false;
+  char *d = o->next;
+  unsigned n = index < 10      ? 1
+               : index < 100   ? 2
+               : index < 1000  ? 3
+               : index < 10000 ? 4
+                               : 5;
+  d[0] = ' ';
+  d[1] = '#';
+  smallDecimalBefore(d + 2 + n, index);
+  d[2 + n] = ' ';
+  o->next = d + 3 + n;
+  return true;
+}
+
 // The plain way of the same, for any instruction.
 static void showInstructionHead(Listing *lc, uint32_t offset,
                                 const Instruction &in) {
@@ -840,9 +884,11 @@ static void showCodeLines(Listing *lc, ClassFile *cf, AttributeInfo *code) {
     case KIND_FIELD:
     case KIND_METHOD:
     case KIND_INVOKEDYNAMIC:
-      out_str(&lc->out, " #");
-      out_u(&lc->out, in.index);
-      out_char(&lc->out, ' ');
+      if (!Fast || !writeIndexOperand(&lc->out, in.index)) {
+        out_str(&lc->out, " #");
+        out_u(&lc->out, in.index);
+        out_char(&lc->out, ' ');
+      }
       showOperandConstant(lc, cf, in.index);
       if (in.kind == KIND_INVOKEDYNAMIC && in.filler != 0) {
         out_str(&lc->out, " reserved val: \\x");
