@@ -219,7 +219,7 @@ struct RenderedText {
 constexpr unsigned RENDER_CHUNK_BITS = 6;
 constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
 constexpr size_t RENDER_ROOM = 4096;
-constexpr unsigned ATTR_NAME_SLOTS = 16;
+constexpr unsigned ATTR_NAME_SLOTS = 64;
 
 struct ClassFile {
   bool later_kinds; // the pool holds a kind above CONSTANT_NameAndType
