@@ -332,6 +332,22 @@ static inline void writeInstructionHead(Output *o, uint8_t op) {
   }
 }
 
+// After the directives and label at x: the next offset at which any is
+// due (every cursor serves the body now, the label cursor is at x's).
+static uint32_t nextDue(const Listing *lc, const JasminCursors *cursors,
+                        uint32_t x, int next_label) {
+  uint32_t next = cursors->catches.next_pc;
+  if ((lc->options & OPT_LNT) && cursors->lines.next_pc < next)
+    next = cursors->lines.next_pc;
+  if ((lc->options & OPT_LVT) && cursors->locals.next_pc < next)
+    next = cursors->locals.next_pc;
+  while (next_label < lc->num_labels && lc->labels[next_label] <= x)
+    next_label++;
+  if (next_label < lc->num_labels && lc->labels[next_label] < next)
+    next = lc->labels[next_label];
+  return next;
+}
+
 // The instruction lines of a body, with its directives and labels; Fast
 // takes the fast paths above.
 template <bool Fast>
@@ -341,6 +357,9 @@ static void showInstructions_jasmin(Listing *lc, ClassFile *cf,
   Instruction in;
   uint32_t x = 0;
   int next_label = 0;
+  // With Fast, no directive or label is due before this offset: the
+  // instructions before it skip the checks.
+  uint32_t next_due = 0;
   // The body ends after the last whole instruction, as in the default
   // listing. A wide form is listed under the name of the opcode it modifies,
   // with the directives and label of the prefix's offset.
@@ -357,28 +376,32 @@ static void showInstructions_jasmin(Listing *lc, ClassFile *cf,
       break;
     if (x != 0)
       out_char(&lc->out, '\n');
-    // A table is consulted only where its next row may be due.
-    if ((lc->options & OPT_LNT) && due(cursors->lines, code, x))
-      printLineNumberTableEntry(lc, cf, code, static_cast<int>(x));
-    if ((lc->options & OPT_LVT) && due(cursors->locals, code, x))
-      printLocalVariableTableEntry(lc, cf, code, static_cast<int>(x));
-    if (due(cursors->catches, code, x))
-      printExceptionTableEntry(lc, cf, code, static_cast<int>(x));
-    // The labels are sorted and x only grows: a cursor finds x's label.
-    while (next_label < lc->num_labels && lc->labels[next_label] < x)
-      next_label++;
-    if (next_label < lc->num_labels && lc->labels[next_label] == x) {
-      out_str(&lc->out, "Label");
-      out_u(&lc->out, static_cast<uint32_t>(next_label + 1));
-      out_str(&lc->out, ":\n");
+    if (!Fast || x >= next_due) {
+      // A table is consulted only where its next row may be due.
+      if ((lc->options & OPT_LNT) && due(cursors->lines, code, x))
+        printLineNumberTableEntry(lc, cf, code, static_cast<int>(x));
+      if ((lc->options & OPT_LVT) && due(cursors->locals, code, x))
+        printLocalVariableTableEntry(lc, cf, code, static_cast<int>(x));
+      if (due(cursors->catches, code, x))
+        printExceptionTableEntry(lc, cf, code, static_cast<int>(x));
+      // The labels are sorted and x only grows: a cursor finds x's label.
+      while (next_label < lc->num_labels && lc->labels[next_label] < x)
+        next_label++;
+      if (next_label < lc->num_labels && lc->labels[next_label] == x) {
+        out_str(&lc->out, "Label");
+        out_u(&lc->out, static_cast<uint32_t>(next_label + 1));
+        out_str(&lc->out, ":\n");
+      }
+      if (Fast)
+        next_due = nextDue(lc, cursors, x, next_label);
     }
-    // The bare mnemonic is refused by the assembler, which then writes no
-    // class file: it cannot turn into some other instruction.
     if (bare_opcode) {
       writeInstructionHead(&lc->out, op);
       x++;
       continue;
     }
+    // The bare mnemonic is refused by the assembler, which then writes no
+    // class file: it cannot turn into some other instruction.
     bool bare = isUnassemblable(cf, &in);
     if (bare) {
       showUnassemblableComment(lc, cf, &in);
