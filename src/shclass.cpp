@@ -189,6 +189,24 @@ static const struct PackageLengths {
   }
 } package_lengths;
 
+// The prefixes chained by their byte after "java/", each chain in list
+// order (-1 ends one).
+static const struct PackagesBySixthByte {
+  int8_t first[256];
+  int8_t next[24];
+  PackagesBySixthByte() : first(), next() {
+    memset(first, -1, sizeof first);
+    memset(next, -1, sizeof next);
+    for (int i = 22; i >= 0; i--) {
+      if (packages[i][0] == '\0')
+        continue;
+      auto b = static_cast<unsigned char>(packages[i][5]);
+      next[i] = first[b];
+      first[b] = static_cast<int8_t>(i);
+    }
+  }
+} packages_by_sixth_byte;
+
 // The text rendering of _showUtf8, showStoredUtf8 and showUtf8Bytes: a NUL
 // ends the text, or with counted (the count is the stored length) is a byte
 // of it. With Blocks, all count bytes are stored at text, and plain runs go
@@ -206,20 +224,35 @@ static void renderUtf8(Listing *lc, const char *text, unsigned count,
       return t[0] == 'j' && t[1] == 'a' && t[2] == 'v' && t[3] == 'a' &&
              t[4] == '/';
     };
-    bool in_java = java(p);
-    for (int i = 0; in_java && packages[i][0] != '\0'; i++) {
-      // The first byte after "java/" tells most entries apart cheaply.
-      if (p[5] != static_cast<unsigned char>(packages[i][5]))
-        continue;
-      size_t n = package_lengths.of[i];
-      // strncmp stops at the text's NUL when count runs past it; with
-      // Blocks all count bytes are stored.
-      const char *t = reinterpret_cast<const char *>(p);
-      if (n <= left && (Blocks ? memcmp(t, packages[i], n) == 0
-                               : strncmp(t, packages[i], n) == 0)) {
-        p += n;
-        left -= static_cast<unsigned>(n);
-        in_java = java(p);
+    if (Blocks) {
+      // Only the prefixes with the text's byte after "java/", in list
+      // order after the one dropped last (all count bytes are stored).
+      int last = -1;
+      while (java(p)) {
+        int i = packages_by_sixth_byte.first[p[5]];
+        while (i >= 0 && (i <= last || package_lengths.of[i] > left ||
+                          memcmp(p, packages[i], package_lengths.of[i]) != 0))
+          i = packages_by_sixth_byte.next[i];
+        if (i < 0)
+          break;
+        p += package_lengths.of[i];
+        left -= package_lengths.of[i];
+        last = i;
+      }
+    } else {
+      bool in_java = java(p);
+      for (int i = 0; in_java && packages[i][0] != '\0'; i++) {
+        // The first byte after "java/" tells most entries apart cheaply.
+        if (p[5] != static_cast<unsigned char>(packages[i][5]))
+          continue;
+        size_t n = package_lengths.of[i];
+        // strncmp stops at the text's NUL when count runs past it.
+        if (n <= left &&
+            strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
+          p += n;
+          left -= static_cast<unsigned>(n);
+          in_java = java(p);
+        }
       }
     }
   }
