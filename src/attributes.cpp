@@ -771,7 +771,8 @@ static constexpr struct KindsByFirstByte {
     }
   }
 } kinds_by_first_byte;
-static_assert(kinds_by_first_byte.first['C'] == ATTR_CONSTANT_VALUE &&
+static_assert(kinds_by_first_byte.first[static_cast<uint8_t>('C')] ==
+                  ATTR_CONSTANT_VALUE &&
               kinds_by_first_byte.next[ATTR_CONSTANT_VALUE] == ATTR_CODE &&
               kinds_by_first_byte.next[ATTR_CODE] == 0);
 
