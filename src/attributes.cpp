@@ -728,22 +728,63 @@ static_assert(sizeof(attribute_kinds) / sizeof(attribute_kinds[0]) ==
               "a row per kind");
 
 // The row whose name the constant's text is, BootstrapMethods included.
-static AttributeKind kindOfName(const ClassFile *cf, uint16_t name_index) {
+// Whether the stored text matches row k's name. As text: the name ends at
+// its first NUL, so the stored bytes match when their first name_length + 1
+// bytes (the NUL after them one of the stored ones or the one the reader
+// adds) are the name's.
+static bool namesKind(const ConstantPoolEntry *e, const AttributeKindRow &k) {
+  return e->bytes[0] == static_cast<uint8_t>(k.name[0]) &&
+         e->length >= k.name_length &&
+         memcmp(e->bytes, k.name, k.name_length + 1u) == 0;
+}
+
+static const ConstantPoolEntry *nameEntry(const ClassFile *cf,
+                                          uint16_t name_index) {
   const ConstantPoolEntry *e = cp_entry(cf, name_index, CONSTANT_Utf8);
   if (e == nullptr || e->bytes == nullptr || e->length == 0)
+    return nullptr;
+  return e;
+}
+
+// The plain way: every row of the table in turn.
+static AttributeKind kindOfName(const ClassFile *cf, uint16_t name_index) {
+  const ConstantPoolEntry *e = nameEntry(cf, name_index);
+  if (e == nullptr)
     return ATTR_UNKNOWN;
-  const uint8_t *text = e->bytes;
-  for (int i = 1; i < ATTR_KIND_COUNT; i++) {
-    const AttributeKindRow &k = attribute_kinds[i];
-    // As text: the name ends at its first NUL, so the stored bytes match
-    // when their first name_length + 1 bytes (the NUL after them one of
-    // the stored ones or the one the reader adds) are the name's.
-    if (text[0] != static_cast<uint8_t>(k.name[0]) ||
-        e->length < k.name_length ||
-        memcmp(text, k.name, k.name_length + 1u) != 0)
-      continue;
-    return k.kind;
+  for (int i = 1; i < ATTR_KIND_COUNT; i++)
+    if (namesKind(e, attribute_kinds[i]))
+      return attribute_kinds[i].kind;
+  return ATTR_UNKNOWN;
+}
+
+// The fast way: only the rows whose name starts with the text's first
+// byte, chained from a table by that byte (most bytes start none).
+static constexpr struct KindsByFirstByte {
+  uint8_t first[256]; // the first row of each byte's chain, 0 for none
+  uint8_t next[ATTR_KIND_COUNT];
+  constexpr KindsByFirstByte() : first(), next() {
+    static_assert(ATTR_KIND_COUNT <= 256, "rows as bytes");
+    for (int i = ATTR_KIND_COUNT - 1; i >= 1; i--) {
+      auto b = static_cast<uint8_t>(attribute_kinds[i].name[0]);
+      next[i] = first[b];
+      first[b] = static_cast<uint8_t>(i);
+    }
   }
+} kinds_by_first_byte;
+static_assert(kinds_by_first_byte.first[static_cast<uint8_t>('C')] ==
+                  ATTR_CONSTANT_VALUE &&
+              kinds_by_first_byte.next[ATTR_CONSTANT_VALUE] == ATTR_CODE &&
+              kinds_by_first_byte.next[ATTR_CODE] == 0);
+
+static AttributeKind kindOfNameByFirstByte(const ClassFile *cf,
+                                           uint16_t name_index) {
+  const ConstantPoolEntry *e = nameEntry(cf, name_index);
+  if (e == nullptr)
+    return ATTR_UNKNOWN;
+  for (int i = kinds_by_first_byte.first[e->bytes[0]]; i != 0;
+       i = kinds_by_first_byte.next[i])
+    if (namesKind(e, attribute_kinds[i]))
+      return attribute_kinds[i].kind;
   return ATTR_UNKNOWN;
 }
 
@@ -762,7 +803,7 @@ AttributeKind attributeKindOf(const ClassFile *cf, uint16_t name_index) {
     return ATTR_UNKNOWN;
   unsigned slot = name_index & (ATTR_NAME_SLOTS - 1);
   if (cf->kind_names[slot] != name_index) {
-    cf->kind_of_name[slot] = kindOfName(cf, name_index);
+    cf->kind_of_name[slot] = kindOfNameByFirstByte(cf, name_index);
     cf->kind_names[slot] = name_index;
   }
   return inThisFile(cf, cf->kind_of_name[slot]);

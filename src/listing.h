@@ -16,6 +16,7 @@
 #include <memory>
 
 struct ArenaBlock;            // reclass.cpp
+struct ClassFile;             // vorpex.h
 struct ListFrame;             // reclass.cpp
 struct JasminCursors;         // shjasmin.cpp
 struct AnnotationReadFrame;   // attributes.cpp
@@ -54,6 +55,19 @@ struct Listing {
   // The reader's fast paths off: every number read and checked one by one
   // (the corpus check compares the models read both ways).
   bool plain_reads = false;
+  // The writers' fast paths off: every line of the bytecode, line-number
+  // and local-variable listings made piece by piece, every method
+  // signature rendered each time it is shown (the corpus check compares
+  // the listings made both ways).
+  bool plain_text = false;
+  // The method signatures of the summary, kept for the method headings of
+  // the same listing: the first signatures_kept methods of the model
+  // signatures_of (while set), the text of method i ending at
+  // signature_ends[i] in signature_text; the others are rendered again.
+  const ClassFile *signatures_of = nullptr;
+  uint16_t signatures_kept = 0;
+  Buffer<char> signature_text;
+  Buffer<uint32_t> signature_ends;
   // The explicit stacks of the annotation walkers (reader, -x listing,
   // Jasmin directives), grown to the deepest nesting met.
   Buffer<AnnotationReadFrame> read_frames;

@@ -3,6 +3,9 @@
 #include "listing.h"
 #include "output.h"
 
+#include <cstddef>
+#include <cstring>
+
 void showAttributeSourceFile(Listing *lc, ClassFile *cf, AttributeInfo *a) {
   showConstantUtf8(lc, cf, a->sourcefile_index, 0);
 }
@@ -60,28 +63,57 @@ void showAttributeCode(Listing *lc, ClassFile *cf, AttributeInfo *a) {
   }
 }
 
+// The fast path of the tables' rows: a row's line end and its numbers,
+// the first after one blank and each other after two, in five columns
+// each, then tail blanks, made in the buffer with one check of its room
+// over blanks written in one store; false, with nothing written, when the
+// buffer lacks the room.
+template <size_t N>
+static inline bool writeRowColumns(Output *o, const uint16_t (&v)[N],
+                                   unsigned tail) {
+  static const char blanks[33] = "                                ";
+  static_assert(1 + 7 * N + 2 <= sizeof blanks);
+  if (o->room_end - o->next < static_cast<ptrdiff_t>(sizeof blanks))
+    return false;
+  char *d = o->next;
+  memcpy(d, blanks, sizeof blanks);
+  d[0] = '\n';
+  for (size_t k = 0; k < N; k++)
+    smallDecimalBefore(d + 7 + 7 * k, v[k]);
+  o->next = d + 7 * N + tail;
+  return true;
+}
+
 void showAttributeLineNumberTable(Listing *lc, ClassFile *, AttributeInfo *a) {
   out_str(&lc->out, "Line number table:\n    pc   line");
+  const bool fast = !lc->plain_text;
   for (uint16_t i = 0; i < a->line_number_table_length; i++) {
+    const LineNumberEntry *e = &a->line_number_table[i];
+    if (fast && writeRowColumns(&lc->out, {e->start_pc, e->line_number}, 0))
+      continue;
     out_str(&lc->out, "\n ");
-    out_u5(&lc->out, a->line_number_table[i].start_pc);
+    out_u5(&lc->out, e->start_pc);
     out_str(&lc->out, "  ");
-    out_u5(&lc->out, a->line_number_table[i].line_number);
+    out_u5(&lc->out, e->line_number);
   }
 }
 
 void showAttributeLocalVariableTable(Listing *lc, ClassFile *cf,
                                      AttributeInfo *a) {
   out_str(&lc->out, "Local variable table:\n  start length   slot");
+  const bool fast = !lc->plain_text;
   for (uint16_t i = 0; i < a->local_variable_table_length; i++) {
     const LocalVariableEntry *e = &a->local_variable_table[i];
-    out_str(&lc->out, "\n ");
-    out_u5(&lc->out, e->start_pc);
-    out_str(&lc->out, "  ");
-    out_u5(&lc->out, e->length);
-    out_str(&lc->out, "  ");
-    out_u5(&lc->out, e->index);
-    out_str(&lc->out, "  ");
+    if (!fast ||
+        !writeRowColumns(&lc->out, {e->start_pc, e->length, e->index}, 2)) {
+      out_str(&lc->out, "\n ");
+      out_u5(&lc->out, e->start_pc);
+      out_str(&lc->out, "  ");
+      out_u5(&lc->out, e->length);
+      out_str(&lc->out, "  ");
+      out_u5(&lc->out, e->index);
+      out_str(&lc->out, "  ");
+    }
     showConstantUtf8(lc, cf, e->name_index, 0);
     out_char(&lc->out, ':');
     showDescriptorNoArgs(lc, cf, e->descriptor_index);

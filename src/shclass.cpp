@@ -27,10 +27,25 @@ static constexpr struct {
     {0x0400, "abstract "},
 };
 
-void showAccessFlags(Listing *lc, uint16_t flags) {
+static constexpr unsigned modifier_bits = [] {
+  unsigned bits = 0;
   for (const auto &m : modifier_words)
-    if (flags & m.bit)
+    bits |= m.bit;
+  return bits;
+}();
+static_assert(modifier_bits == 0x05FF);
+
+void showAccessFlags(Listing *lc, uint16_t flags) {
+  // The walk ends with the last bit that has a word.
+  unsigned left = flags & modifier_bits;
+  for (const auto &m : modifier_words) {
+    if (left == 0)
+      break;
+    if (left & m.bit) {
       out_str(&lc->out, m.word);
+      left &= ~unsigned{m.bit};
+    }
+  }
 }
 
 void showClassModifiers(Listing *lc, uint16_t flags) {
@@ -166,6 +181,33 @@ static void showStrayByte(Listing *lc, unsigned char c) {
   out_hex2(&lc->out, c);
 }
 
+// The length of each package prefix.
+static const struct PackageLengths {
+  uint8_t of[24];
+  PackageLengths() : of() {
+    for (int i = 0; i < 24; i++)
+      of[i] = static_cast<uint8_t>(strlen(packages[i]));
+  }
+} package_lengths;
+
+// The prefixes chained by their byte after "java/", each chain in list
+// order (-1 ends one).
+static const struct PackagesBySixthByte {
+  int8_t first[256];
+  int8_t next[24];
+  PackagesBySixthByte() : first(), next() {
+    memset(first, -1, sizeof first);
+    memset(next, -1, sizeof next);
+    for (int i = 22; i >= 0; i--) {
+      if (packages[i][0] == '\0')
+        continue;
+      auto b = static_cast<unsigned char>(packages[i][5]);
+      next[i] = first[b];
+      first[b] = static_cast<int8_t>(i);
+    }
+  }
+} packages_by_sixth_byte;
+
 // The text rendering of _showUtf8, showStoredUtf8 and showUtf8Bytes: a NUL
 // ends the text, or with counted (the count is the stored length) is a byte
 // of it. With Blocks, all count bytes are stored at text, and plain runs go
@@ -183,18 +225,35 @@ static void renderUtf8(Listing *lc, const char *text, unsigned count,
       return t[0] == 'j' && t[1] == 'a' && t[2] == 'v' && t[3] == 'a' &&
              t[4] == '/';
     };
-    bool in_java = java(p);
-    for (int i = 0; in_java && packages[i][0] != '\0'; i++) {
-      // The first byte after "java/" tells most entries apart cheaply.
-      if (p[5] != static_cast<unsigned char>(packages[i][5]))
-        continue;
-      size_t n = strlen(packages[i]);
-      // strncmp stops at the text's NUL when count runs past it.
-      if (n <= left &&
-          strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
-        p += n;
-        left -= static_cast<unsigned>(n);
-        in_java = java(p);
+    if (Blocks) {
+      // Only the prefixes with the text's byte after "java/", in list
+      // order after the one dropped last (all count bytes are stored).
+      int last = -1;
+      while (java(p)) {
+        int i = packages_by_sixth_byte.first[p[5]];
+        while (i >= 0 && (i <= last || package_lengths.of[i] > left ||
+                          memcmp(p, packages[i], package_lengths.of[i]) != 0))
+          i = packages_by_sixth_byte.next[i];
+        if (i < 0)
+          break;
+        p += package_lengths.of[i];
+        left -= package_lengths.of[i];
+        last = i;
+      }
+    } else {
+      bool in_java = java(p);
+      for (int i = 0; in_java && packages[i][0] != '\0'; i++) {
+        // The first byte after "java/" tells most entries apart cheaply.
+        if (p[5] != static_cast<unsigned char>(packages[i][5]))
+          continue;
+        size_t n = package_lengths.of[i];
+        // strncmp stops at the text's NUL when count runs past it.
+        if (n <= left &&
+            strncmp(reinterpret_cast<const char *>(p), packages[i], n) == 0) {
+          p += n;
+          left -= static_cast<unsigned>(n);
+          in_java = java(p);
+        }
       }
     }
   }
@@ -475,6 +534,35 @@ static void showSignature(Listing *lc, ClassFile *cf, const MethodInfo *m) {
   out_char(&lc->out, ')');
 }
 
+// Keeps the signature just written from start (the next after the
+// signatures_kept kept so far, kept bytes in all) when the buffer has not
+// started again since start.
+static void keepSignature(Listing *lc, const char *start, uint32_t resets,
+                          size_t *kept) {
+  if (resets != lc->out.resets)
+    return;
+  size_t n = static_cast<size_t>(lc->out.next - start);
+  uint16_t i = lc->signatures_kept;
+  if (!lc->signature_text.reserveAfter(*kept + n, 4096) ||
+      !lc->signature_ends.reserveAfter(i, 64))
+    return;
+  memcpy(lc->signature_text.data() + *kept, start, n);
+  *kept += n;
+  lc->signature_ends[i] = static_cast<uint32_t>(*kept);
+  lc->signatures_kept = static_cast<uint16_t>(i + 1);
+}
+
+// The signature of method i in its heading: the summary's text when kept.
+static void showMethodSignature(Listing *lc, ClassFile *cf, uint16_t i) {
+  if (lc->signatures_of == cf && i < lc->signatures_kept) {
+    uint32_t from = i == 0 ? 0 : lc->signature_ends[i - 1];
+    out_bytes(&lc->out, lc->signature_text.data() + from,
+              lc->signature_ends[i] - from);
+  } else {
+    showSignature(lc, cf, &cf->methods[i]);
+  }
+}
+
 void showFields(Listing *lc, ClassFile *cf) {
   for (uint16_t i = 0; i < cf->fields_count; i++) {
     const FieldInfo *f = &cf->fields[i];
@@ -504,9 +592,18 @@ void showFields(Listing *lc, ClassFile *cf) {
   // signatures follow the brace's line.)
   if (!(lc->options & OPT_EXTENDED) && cf->fields_count != 0)
     out_char(&lc->out, '\n');
+  // Each signature is kept for the method's heading below, while the
+  // buffer holds its whole text and there is memory for it.
+  lc->signatures_of = lc->plain_text ? nullptr : cf;
+  lc->signatures_kept = 0;
+  size_t kept = 0;
   for (uint16_t i = 0; i < cf->methods_count; i++) {
     out_str(&lc->out, "\n    ");
+    const char *start = lc->out.next;
+    uint32_t resets = lc->out.resets;
     showSignature(lc, cf, &cf->methods[i]);
+    if (lc->signatures_of != nullptr && lc->signatures_kept == i)
+      keepSignature(lc, start, resets, &kept);
     out_char(&lc->out, ';');
   }
 }
@@ -521,7 +618,7 @@ void showMethods(Listing *lc, ClassFile *cf) {
                       : closed ? "\nMethod "
                                : "\n\nMethod ");
     closed = false;
-    showSignature(lc, cf, m);
+    showMethodSignature(lc, cf, i);
     out_char(&lc->out, '\n');
     AttributeInfo *exceptions =
         findAttributeKind(m->attributes, m->attributes_count, ATTR_EXCEPTIONS);
@@ -549,6 +646,7 @@ void showMethods(Listing *lc, ClassFile *cf) {
     }
   }
   lc->methods_closed = closed;
+  lc->signatures_of = nullptr;
 }
 
 // The table that every invokedynamic and Dynamic constant names by row:
@@ -708,26 +806,105 @@ static void showSwitchRows(Listing *lc, const Instruction *in) {
   }
 }
 
-void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
+// The fast path of the instruction lines: each line's head (its end of
+// the line before, the offset in five columns, a blank and the mnemonic)
+// made in the buffer with one check of its room, the mnemonic after its
+// blank from a piece of INSTRUCTION_HEAD bytes per opcode, copied whole.
+constexpr unsigned INSTRUCTION_HEAD = 16;
+static const struct InstructionHeads {
+  char piece[256][INSTRUCTION_HEAD];
+  uint8_t length[256]; // 0: the mnemonic does not fit; the plain way
+  InstructionHeads() : piece(), length() {
+    for (int op = 0; op < 256; op++) {
+      size_t n = strlen(opcode_name[op]);
+      if (n + 1 > INSTRUCTION_HEAD)
+        continue;
+      piece[op][0] = ' ';
+      memcpy(&piece[op][1], opcode_name[op], n);
+      length[op] = static_cast<uint8_t>(n + 1);
+    }
+  }
+} instruction_heads;
+
+// The head of the line of the instruction at offset whose opcode is op
+// (never 0xBA, whose mnemonic depends on the file, nor a wide form); false
+// when the buffer lacks the room or the number or mnemonic is too long.
+static inline bool writeInstructionHead(Output *o, uint32_t offset,
+                                        uint8_t op) {
+  constexpr ptrdiff_t most = 1 + 8 + INSTRUCTION_HEAD; // with scratch bytes
+  if (offset >= 100000 || o->room_end - o->next < most ||
+      instruction_heads.length[op] == 0)
+    return false;
+  char *d = o->next;
+  *d = '\n';
+  d += offset != 0;
+  memcpy(d, "        ", 8); // the three past the field are scratch
+  smallDecimalBefore(d + 5, offset);
+  d += 5;
+  memcpy(d, instruction_heads.piece[op], INSTRUCTION_HEAD);
+  o->next = d + instruction_heads.length[op];
+  return true;
+}
+
+// A pool index operand, " #%u ", with one check of the room.
+static inline bool writeIndexOperand(Output *o, uint16_t index) {
+  if (o->room_end - o->next < 8)
+    return false;
+  char *d = o->next;
+  unsigned n = index < 10      ? 1
+               : index < 100   ? 2
+               : index < 1000  ? 3
+               : index < 10000 ? 4
+                               : 5;
+  d[0] = ' ';
+  d[1] = '#';
+  smallDecimalBefore(d + 2 + n, index);
+  d[2 + n] = ' ';
+  o->next = d + 3 + n;
+  return true;
+}
+
+// The plain way of the same, for any instruction.
+static void showInstructionHead(Listing *lc, uint32_t offset,
+                                const Instruction &in) {
+  if (offset != 0)
+    out_char(&lc->out, '\n');
+  out_u5(&lc->out, offset);
+  out_char(&lc->out, ' ');
+  if (in.wide) { // the modified instruction gets a line of its own
+    out_str(&lc->out, "wide\n");
+    out_u5(&lc->out, offset + 1);
+    out_char(&lc->out, ' ');
+  }
+  out_bytes(&lc->out, in.name, in.name_length);
+}
+
+// The instruction lines of a body; with Fast, an instruction without
+// operands is written from its opcode alone, without decoding it, and
+// every other line's head by writeInstructionHead where it can.
+template <bool Fast>
+static void showCodeLines(Listing *lc, ClassFile *cf, AttributeInfo *code) {
   Instruction in;
   uint32_t offset = 0;
   // An instruction cut off by the end of the code, or a switch whose counts
   // give no valid length, ends the body after the last whole instruction.
   while (code->code_length > offset) {
+    if (Fast) {
+      // One byte, within the code: never cut off.
+      uint8_t op = code->code[offset];
+      if (operand_kind[op] == KIND_NONE &&
+          writeInstructionHead(&lc->out, offset, op)) {
+        offset++;
+        continue;
+      }
+    }
     uint32_t length =
         decodeInstruction(cf, code->code, code->code_length, offset, &in);
     if (length == 0)
       break;
-    if (offset != 0)
-      out_char(&lc->out, '\n');
-    out_u5(&lc->out, offset);
-    out_char(&lc->out, ' ');
-    if (in.wide) { // the modified instruction gets a line of its own
-      out_str(&lc->out, "wide\n");
-      out_u5(&lc->out, offset + 1);
-      out_char(&lc->out, ' ');
-    }
-    out_bytes(&lc->out, in.name, in.name_length);
+    if (!Fast || in.wide || in.opcode == 0xBA ||
+        !writeInstructionHead(&lc->out, offset, in.opcode))
+      showInstructionHead(lc, offset, in);
     switch (in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
@@ -743,9 +920,11 @@ void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
     case KIND_FIELD:
     case KIND_METHOD:
     case KIND_INVOKEDYNAMIC:
-      out_str(&lc->out, " #");
-      out_u(&lc->out, in.index);
-      out_char(&lc->out, ' ');
+      if (!Fast || !writeIndexOperand(&lc->out, in.index)) {
+        out_str(&lc->out, " #");
+        out_u(&lc->out, in.index);
+        out_char(&lc->out, ' ');
+      }
       showOperandConstant(lc, cf, in.index);
       if (in.kind == KIND_INVOKEDYNAMIC && in.filler != 0) {
         out_str(&lc->out, " reserved val: \\x");
@@ -811,4 +990,11 @@ void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
     }
     offset += length;
   }
+}
+
+void showCode(Listing *lc, ClassFile *cf, AttributeInfo *code) {
+  if (lc->plain_text)
+    showCodeLines<false>(lc, cf, code);
+  else
+    showCodeLines<true>(lc, cf, code);
 }

@@ -7,7 +7,9 @@
 #include "shjasmin_attr.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -300,51 +302,103 @@ void printExceptionTableEntry(Listing *lc, ClassFile *cf, AttributeInfo *code,
       c.next < code->exception_table_length ? c.place[c.next] : UINT32_MAX;
 }
 
-int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
-  // A new body may sit where a freed one was: no cursor may take it for its
-  // own.
-  if (!lc->cursors) {
-    // Half a megabyte of row tables, zero-filled by the system page by page
-    // as the rows are first used (calloc), not by a constructor up front.
-    void *block = calloc(1, sizeof(JasminCursors));
-    if (block == nullptr)
-      return ERR_NO_MEMORY;
-    static_assert(std::is_trivially_destructible<JasminCursors>::value,
-                  "released with free()");
-    lc->cursors.reset(new (block) JasminCursors);
+// The fast path of the instruction lines: the indent and mnemonic of each
+// opcode as one piece, copied whole while the buffer has the room.
+constexpr unsigned JASMIN_HEAD = 24;
+static const struct JasminHeads {
+  char piece[256][JASMIN_HEAD];
+  uint8_t length[256]; // 0: the mnemonic does not fit; the plain way
+  JasminHeads() : piece(), length() {
+    for (int op = 0; op < 256; op++) {
+      size_t n = strlen(opcode_name[op]);
+      if (n + 4 > JASMIN_HEAD)
+        continue;
+      memcpy(piece[op], "    ", 4);
+      memcpy(&piece[op][4], opcode_name[op], n);
+      length[op] = static_cast<uint8_t>(n + 4);
+    }
   }
-  JasminCursors *cursors = lc->cursors.get();
-  cursors->lines.code = cursors->locals.code = cursors->catches.code = nullptr;
-  if (int rc = buildLabels(lc, cf, code); rc != ERR_NONE)
-    return rc;
+} jasmin_heads;
 
+static inline void writeInstructionHead(Output *o, uint8_t op) {
+  if (jasmin_heads.length[op] == 0) {
+    out_str(o, "    ");
+    out_str(o, opcode_name[op]);
+  } else if (o->room_end - o->next >= static_cast<ptrdiff_t>(JASMIN_HEAD)) {
+    memcpy(o->next, jasmin_heads.piece[op], JASMIN_HEAD);
+    o->next += jasmin_heads.length[op];
+  } else {
+    out_bytes(o, jasmin_heads.piece[op], jasmin_heads.length[op]);
+  }
+}
+
+// After the directives and label at x: the next offset at which any is
+// due (every cursor serves the body now, the label cursor is at x's).
+static uint32_t nextDue(const Listing *lc, const JasminCursors *cursors,
+                        uint32_t x, int next_label) {
+  uint32_t next = cursors->catches.next_pc;
+  if ((lc->options & OPT_LNT) && cursors->lines.next_pc < next)
+    next = cursors->lines.next_pc;
+  if ((lc->options & OPT_LVT) && cursors->locals.next_pc < next)
+    next = cursors->locals.next_pc;
+  while (next_label < lc->num_labels && lc->labels[next_label] <= x)
+    next_label++;
+  if (next_label < lc->num_labels && lc->labels[next_label] < next)
+    next = lc->labels[next_label];
+  return next;
+}
+
+// The instruction lines of a body, with its directives and labels; Fast
+// takes the fast paths above.
+template <bool Fast>
+static void showInstructions_jasmin(Listing *lc, ClassFile *cf,
+                                    AttributeInfo *code,
+                                    JasminCursors *cursors) {
   Instruction in;
   uint32_t x = 0;
   int next_label = 0;
+  // With Fast, no directive or label is due before this offset: the
+  // instructions before it skip the checks.
+  uint32_t next_due = 0;
   // The body ends after the last whole instruction, as in the default
   // listing. A wide form is listed under the name of the opcode it modifies,
   // with the directives and label of the prefix's offset.
   while (x < code->code_length) {
+    // An instruction without operands is one byte, never cut off: with
+    // Fast it is written from its opcode alone, without decoding it.
+    const uint8_t op = code->code[x];
+    const bool bare_opcode = Fast && operand_kind[op] == KIND_NONE;
     uint32_t length =
-        decodeInstruction(cf, code->code, code->code_length, x, &in);
+        bare_opcode
+            ? 1
+            : decodeInstruction(cf, code->code, code->code_length, x, &in);
     if (length == 0)
       break;
     if (x != 0)
       out_char(&lc->out, '\n');
-    // A table is consulted only where its next row may be due.
-    if ((lc->options & OPT_LNT) && due(cursors->lines, code, x))
-      printLineNumberTableEntry(lc, cf, code, static_cast<int>(x));
-    if ((lc->options & OPT_LVT) && due(cursors->locals, code, x))
-      printLocalVariableTableEntry(lc, cf, code, static_cast<int>(x));
-    if (due(cursors->catches, code, x))
-      printExceptionTableEntry(lc, cf, code, static_cast<int>(x));
-    // The labels are sorted and x only grows: a cursor finds x's label.
-    while (next_label < lc->num_labels && lc->labels[next_label] < x)
-      next_label++;
-    if (next_label < lc->num_labels && lc->labels[next_label] == x) {
-      out_str(&lc->out, "Label");
-      out_u(&lc->out, static_cast<uint32_t>(next_label + 1));
-      out_str(&lc->out, ":\n");
+    if (!Fast || x >= next_due) {
+      // A table is consulted only where its next row may be due.
+      if ((lc->options & OPT_LNT) && due(cursors->lines, code, x))
+        printLineNumberTableEntry(lc, cf, code, static_cast<int>(x));
+      if ((lc->options & OPT_LVT) && due(cursors->locals, code, x))
+        printLocalVariableTableEntry(lc, cf, code, static_cast<int>(x));
+      if (due(cursors->catches, code, x))
+        printExceptionTableEntry(lc, cf, code, static_cast<int>(x));
+      // The labels are sorted and x only grows: a cursor finds x's label.
+      while (next_label < lc->num_labels && lc->labels[next_label] < x)
+        next_label++;
+      if (next_label < lc->num_labels && lc->labels[next_label] == x) {
+        out_str(&lc->out, "Label");
+        out_u(&lc->out, static_cast<uint32_t>(next_label + 1));
+        out_str(&lc->out, ":\n");
+      }
+      if (Fast)
+        next_due = nextDue(lc, cursors, x, next_label);
+    }
+    if (bare_opcode) {
+      writeInstructionHead(&lc->out, op);
+      x++;
+      continue;
     }
     // The bare mnemonic is refused by the assembler, which then writes no
     // class file: it cannot turn into some other instruction.
@@ -353,8 +407,13 @@ int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
       showUnassemblableComment(lc, cf, &in);
       lc->jasmin_unassemblable++;
     }
-    out_str(&lc->out, "    ");
-    out_str(&lc->out, in.name);
+    // (A mnemonic that depends on the file is not the table's.)
+    if (Fast && in.name == opcode_name[in.opcode]) {
+      writeInstructionHead(&lc->out, in.opcode);
+    } else {
+      out_str(&lc->out, "    ");
+      out_bytes(&lc->out, in.name, in.name_length);
+    }
     switch (bare ? KIND_NONE : in.kind) {
     case KIND_NONE:
     case KIND_WIDE: // never decoded: a wide form has the kind it modifies
@@ -429,6 +488,30 @@ int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
     }
     x += length;
   }
+}
+
+int showCode_jasmin(Listing *lc, ClassFile *cf, AttributeInfo *code) {
+  // A new body may sit where a freed one was: no cursor may take it for its
+  // own.
+  if (!lc->cursors) {
+    // Half a megabyte of row tables, zero-filled by the system page by page
+    // as the rows are first used (calloc), not by a constructor up front.
+    void *block = calloc(1, sizeof(JasminCursors));
+    if (block == nullptr)
+      return ERR_NO_MEMORY;
+    static_assert(std::is_trivially_destructible<JasminCursors>::value,
+                  "released with free()");
+    lc->cursors.reset(new (block) JasminCursors);
+  }
+  JasminCursors *cursors = lc->cursors.get();
+  cursors->lines.code = cursors->locals.code = cursors->catches.code = nullptr;
+  if (int rc = buildLabels(lc, cf, code); rc != ERR_NONE)
+    return rc;
+
+  if (lc->plain_text)
+    showInstructions_jasmin<false>(lc, cf, code, cursors);
+  else
+    showInstructions_jasmin<true>(lc, cf, code, cursors);
 
   if (int n = getLabel(lc->labels, lc->num_labels, code->code_length); n != 0) {
     out_str(&lc->out, "\nLabel");

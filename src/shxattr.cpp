@@ -434,73 +434,130 @@ static char *putIndex(char *p, char before, uint32_t v) {
   return putDecimal(p, v);
 }
 
+static const char *const kind_words[21] = {
+    nullptr,       "Utf8",     nullptr,         "Integer",
+    "Float",       "Long",     "Double",        "Class",
+    "String",      "Fieldref", "Methodref",     "InterfaceMethodref",
+    "NameAndType", nullptr,    nullptr,         "MethodHandle",
+    "MethodType",  "Dynamic",  "InvokeDynamic", "Module",
+    "Package"};
+
+// The operands of a pool row, as indices (a MethodHandle's kind as its
+// number), at p; returns their end.
+static char *putPoolOperands(char *p, const ConstantPoolEntry *e) {
+  switch (e->tag) {
+  case CONSTANT_Class:
+  case CONSTANT_Module:
+  case CONSTANT_Package: p = putIndex(p, 0, e->name_index); break;
+  case CONSTANT_String: p = putIndex(p, 0, e->string_index); break;
+  case CONSTANT_Fieldref:
+  case CONSTANT_Methodref:
+  case CONSTANT_InterfaceMethodref:
+    p = putIndex(p, 0, e->class_index);
+    p = putIndex(p, '.', e->name_and_type_index);
+    break;
+  case CONSTANT_NameAndType:
+    p = putIndex(p, 0, e->name_index);
+    p = putIndex(p, ':', e->descriptor_index);
+    break;
+  case CONSTANT_MethodType: p = putIndex(p, 0, e->descriptor_index); break;
+  case CONSTANT_MethodHandle:
+    p = putDecimal(p, e->reference_kind);
+    p = putIndex(p, ':', e->reference_index);
+    break;
+  case CONSTANT_Dynamic:
+  case CONSTANT_InvokeDynamic:
+    p = putIndex(p, 0, e->bootstrap_method_attr_index);
+    p = putIndex(p, ':', e->name_and_type_index);
+    break;
+  default: break;
+  }
+  return p;
+}
+
+// The columns of pool row i up to the text, at row: the index in 7, a
+// blank, the kind in 19, the operands in 14 (and at least a blank);
+// returns their end. The plain way, each column measured and padded.
+static char *putPoolColumns(char *row, uint32_t i, const ConstantPoolEntry *e) {
+  char number[8];
+  size_t digits_n = static_cast<size_t>(putIndex(number, 0, i) - number);
+  memset(row, ' ', 7 - digits_n);
+  memcpy(row + 7 - digits_n, number, digits_n);
+  row[7] = ' ';
+  char *p = row + 8;
+  const char *word = kind_words[e->tag];
+  size_t n = strlen(word);
+  memcpy(p, word, n);
+  memset(p + n, ' ', 19 - n);
+  p += 19;
+  char *ops = p;
+  p = putPoolOperands(p, e);
+  size_t used = static_cast<size_t>(p - ops);
+  size_t pad = used < 14 ? 14 - used : 1;
+  memset(p, ' ', pad);
+  return p + pad;
+}
+
+// The fast way of the same: the columns over blanks written in fixed-size
+// stores, the kind's word padded to its column from a table, the index's
+// digits made two at a time. Writes up to POOL_COLUMNS_MOST bytes.
+constexpr size_t POOL_COLUMNS_MOST = 80;
+static const struct KindColumns {
+  char piece[21][19];
+  KindColumns() : piece() {
+    for (int tag = 0; tag < 21; tag++) {
+      memset(piece[tag], ' ', 19);
+      if (kind_words[tag] != nullptr)
+        memcpy(piece[tag], kind_words[tag], strlen(kind_words[tag]));
+    }
+  }
+} kind_columns;
+
+static char *putPoolColumnsFast(char *row, uint32_t i,
+                                const ConstantPoolEntry *e) {
+  memset(row, ' ', 48); // the index and kind columns and the operands'
+  unsigned digits = i < 10 ? 1 : i < 100 ? 2 : i < 1000 ? 3 : i < 10000 ? 4 : 5;
+  row[6 - digits] = '#';
+  smallDecimalBefore(row + 7, i);
+  memcpy(row + 8, kind_columns.piece[e->tag], 19);
+  char *ops = row + 27;
+  char *p = putPoolOperands(ops, e);
+  if (p - ops < 14)
+    return ops + 14;
+  *p = ' ';
+  return p + 1;
+}
+
 void showConstantPool(Listing *lc, ClassFile *cf, const char *prefix) {
-  static const char *const kind_words[21] = {
-      nullptr,       "Utf8",     nullptr,         "Integer",
-      "Float",       "Long",     "Double",        "Class",
-      "String",      "Fieldref", "Methodref",     "InterfaceMethodref",
-      "NameAndType", nullptr,    nullptr,         "MethodHandle",
-      "MethodType",  "Dynamic",  "InvokeDynamic", "Module",
-      "Package"};
-  out_str(&lc->out, prefix);
+  const size_t prefix_n = strlen(prefix);
+  out_bytes(&lc->out, prefix, prefix_n);
   out_str(&lc->out, "Constant pool:\n");
+  const bool fast = !lc->plain_text;
   for (uint32_t i = 1; i < cf->constant_pool_count; i++) {
     const ConstantPoolEntry *e = &cf->constant_pool[i];
-    out_str(&lc->out, prefix);
-    // The columns up to the text, made in one buffer: the index in 7, a
-    // blank, the kind in 19, the operands in 14 (and at least a blank).
-    char row[80];
-    char number[8];
-    size_t digits_n = static_cast<size_t>(putIndex(number, 0, i) - number);
-    memset(row, ' ', 7 - digits_n);
-    memcpy(row + 7 - digits_n, number, digits_n);
-    row[7] = ' ';
-    char *p = row + 8;
+    out_bytes(&lc->out, prefix, prefix_n);
     if (e->tag == 0 || e->tag > 20 || kind_words[e->tag] == nullptr) {
+      char row[8];
+      char number[8];
+      size_t digits_n = static_cast<size_t>(putIndex(number, 0, i) - number);
+      memset(row, ' ', 7 - digits_n);
+      memcpy(row + 7 - digits_n, number, digits_n);
+      row[7] = ' ';
       out_bytes(&lc->out, row, 8);
       out_str(&lc->out, "(unusable: the second slot of #");
       out_u(&lc->out, i - 1);
       out_str(&lc->out, ")\n");
       continue;
     }
-    const char *word = kind_words[e->tag];
-    size_t n = strlen(word);
-    memcpy(p, word, n);
-    memset(p + n, ' ', 19 - n);
-    p += 19;
-    char *ops = p;
-    switch (e->tag) {
-    case CONSTANT_Class:
-    case CONSTANT_Module:
-    case CONSTANT_Package: p = putIndex(p, 0, e->name_index); break;
-    case CONSTANT_String: p = putIndex(p, 0, e->string_index); break;
-    case CONSTANT_Fieldref:
-    case CONSTANT_Methodref:
-    case CONSTANT_InterfaceMethodref:
-      p = putIndex(p, 0, e->class_index);
-      p = putIndex(p, '.', e->name_and_type_index);
-      break;
-    case CONSTANT_NameAndType:
-      p = putIndex(p, 0, e->name_index);
-      p = putIndex(p, ':', e->descriptor_index);
-      break;
-    case CONSTANT_MethodType: p = putIndex(p, 0, e->descriptor_index); break;
-    case CONSTANT_MethodHandle:
-      p = putDecimal(p, e->reference_kind);
-      p = putIndex(p, ':', e->reference_index);
-      break;
-    case CONSTANT_Dynamic:
-    case CONSTANT_InvokeDynamic:
-      p = putIndex(p, 0, e->bootstrap_method_attr_index);
-      p = putIndex(p, ':', e->name_and_type_index);
-      break;
-    default: break;
+    Output *o = &lc->out;
+    if (fast &&
+        o->room_end - o->next >= static_cast<ptrdiff_t>(POOL_COLUMNS_MOST)) {
+      o->next = putPoolColumnsFast(o->next, i, e);
+    } else {
+      char row[POOL_COLUMNS_MOST];
+      char *end = putPoolColumns(row, i, e);
+      out_bytes(o, row, static_cast<size_t>(end - row));
     }
-    size_t used = static_cast<size_t>(p - ops);
-    size_t pad = used < 14 ? 14 - used : 1;
-    memset(p, ' ', pad);
-    p += pad;
-    out_bytes(&lc->out, row, static_cast<size_t>(p - row));
     if (e->tag == CONSTANT_Utf8) {
       // The operand renderer's text of a Utf8 entry, written straight: the
       // pool is the one place that shows every one of them.

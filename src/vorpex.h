@@ -225,7 +225,7 @@ struct RenderedText {
 constexpr unsigned RENDER_CHUNK_BITS = 6;
 constexpr unsigned RENDER_CHUNK = 1u << RENDER_CHUNK_BITS;
 constexpr size_t RENDER_ROOM = 4096;
-constexpr unsigned ATTR_NAME_SLOTS = 16;
+constexpr unsigned ATTR_NAME_SLOTS = 64;
 
 // True when the bytes start with a class file's magic number, 0xCAFEBABE.
 inline bool classMagic(const uint8_t *data, size_t size) {

@@ -5,6 +5,10 @@
 //   - the model read with the reader's fast paths and with every number
 //     read and checked one by one (Listing::plain_reads): the same result,
 //     and the same extended listing, which shows the whole model;
+//   - the default, extended and Jasmin listings (line numbers and local
+//     variables on) made with the writers' fast paths from the first model
+//     and made the plain way (Listing::plain_text) from the second: the
+//     same text;
 //   - the attribute kind of every pool index, looked up through the model's
 //     kept kinds (in file order, then backwards, so that slots are reused)
 //     and in the table alone;
@@ -46,7 +50,7 @@ std::string written(Listing *lc,
 }
 
 struct Totals {
-  size_t classes = 0, unread = 0, kinds = 0, texts = 0, bad = 0;
+  size_t classes = 0, unread = 0, listings = 0, kinds = 0, texts = 0, bad = 0;
 };
 
 int readModel(Listing *lc, const std::string &data, bool plain,
@@ -65,6 +69,18 @@ std::string extendedListing(Listing *lc, ClassFile *cf) {
   out_to_memory(&lc->out, &sink);
   (void)showClassFile(lc, cf);
   out_to_memory(&lc->out, nullptr);
+  return sink;
+}
+
+// The listing under opts, made the plain way when plain.
+std::string listing(Listing *lc, ClassFile *cf, int opts, bool plain) {
+  std::string sink;
+  lc->options = opts;
+  lc->plain_text = plain;
+  out_to_memory(&lc->out, &sink);
+  (void)showClassFile(lc, cf);
+  out_to_memory(&lc->out, nullptr);
+  lc->plain_text = false;
   return sink;
 }
 
@@ -170,14 +186,24 @@ int main(int argc, char **argv) {
       std::printf("%s: the models read both ways list differently\n",
                   files[f].c_str());
     }
+    for (int opts : {OPT_LVT | OPT_LNT, OPT_LVT | OPT_LNT | OPT_EXTENDED,
+                     FORMAT_JASMIN | OPT_LVT | OPT_LNT}) {
+      t.listings++;
+      if (listing(&lc, cf, opts, false) != listing(&lc, plain, opts, true)) {
+        t.bad++;
+        std::printf("%s: options %d: the fast paths and the plain ways list "
+                    "differently\n",
+                    files[f].c_str(), opts);
+      }
+    }
     freeClassFile(&lc, plain);
     checkClass(&lc, files[f], cf, &t);
     freeClassFile(&lc, cf);
   }
   listingClose(&lc);
   std::printf("fastpath_check: %zu classes (%zu unreadable skipped), %zu "
-              "attribute kinds, %zu texts: %zu disagreements\n",
-              t.classes, t.unread, t.kinds, t.texts, t.bad);
+              "listings, %zu attribute kinds, %zu texts: %zu disagreements\n",
+              t.classes, t.unread, t.listings, t.kinds, t.texts, t.bad);
   if (t.classes == 0) {
     std::printf("fastpath_check: no class file below the folders given\n");
     return 77;

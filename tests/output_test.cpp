@@ -188,6 +188,25 @@ TEST(Output, FastPathsForEveryNumberUpToTheSixthDigit) {
     EXPECT_EQ(std::string(decimal_pairs.text + 2 * i, 2), format("%02d", i));
 }
 
+// Texts of every length up to past the inline copies' longest, with the
+// buffer's end anywhere in or after them (a filler leaves `left` bytes).
+TEST(Output, TextsOfEveryLengthAtEveryRoomLeft) {
+  std::string text;
+  for (int i = 0; i < 80; i++)
+    text += static_cast<char>('A' + i % 58);
+  const std::string filler(OUT_SIZE, '.');
+  for (size_t n = 0; n <= text.size(); n++)
+    for (size_t left = 1; left <= 90; left++) {
+      std::string got = vt::captureStdout([&] {
+        out_bytes(&vt::lc()->out, filler.data(), OUT_SIZE - left);
+        out_bytes(&vt::lc()->out, text.data(), n);
+        out_char(&vt::lc()->out, '|');
+      });
+      ASSERT_EQ(got.substr(OUT_SIZE - left), text.substr(0, n) + "|")
+          << n << " bytes, room " << left;
+    }
+}
+
 TEST(Output, TextLargerThanTheBufferKeepsItsOrder) {
   std::string big(300 * 1024, 'x');
   for (size_t i = 0; i < big.size(); i += 97)

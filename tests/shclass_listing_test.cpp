@@ -795,4 +795,73 @@ TEST(DefaultListing, OutputFormatsDefaultAndJavaaListTheSame) {
   }
 }
 
+// The listings' fast paths (instruction heads from a piece per opcode,
+// operand-free instructions without the decoder, fixed-width table rows,
+// signatures kept for the method headings) write what the plain ways
+// write: every opcode, table rows of every width, in the default, the
+// extended and the Jasmin listing, and with the buffer's end falling at
+// places all through the text (a filler leaves `left` bytes of room).
+TEST(Listing, FastPathsWriteWhatThePlainWaysWrite) {
+  ClassWriter w;
+  w.thisClass = w.cls("p/T");
+  w.superClass = w.cls("java/lang/Object");
+  uint16_t ref = w.methodref("p/T", "m", "(I[Ljava/lang/String;)J");
+  uint16_t name = w.utf8("local");
+  uint16_t type = w.utf8("[Ljava/util/List;");
+  Bytes code;
+  for (int op = 0; op < 256; op++) {
+    if (op == 0xAA || op == 0xAB || op == 0xC4)
+      continue; // the switches and wide below, whole
+    code.push_back(uint8_t(op));
+    // Operand bytes that name the method reference; past an instruction's
+    // own operands they are instructions of their own.
+    cfw::append(code, be2(ref));
+    code.push_back(1);
+    code.push_back(0);
+  }
+  cfw::append(code, {0xC4, 0x84, 0x01, 0x02, 0xFF, 0xFE}); // wide iinc
+  code.push_back(0xAB);                                    // lookupswitch
+  while (code.size() % 4 != 0)
+    code.push_back(0);
+  cfw::append(code, concat({be4(0), be4(1), be4(7), be4(0)}));
+  code.push_back(0xB1);
+  std::vector<cfw::LineRow> lines;
+  std::vector<cfw::LocalRow> locals;
+  for (uint16_t v : {0, 7, 42, 99, 100, 999, 1000, 9999, 10000, 65535}) {
+    lines.push_back({v, uint16_t(65535 - v)});
+    locals.push_back({v, uint16_t(v / 3), name, type, uint16_t(65535 - v)});
+  }
+  Bytes body = w.code(2, 3, code, {{0, 5, 9, 0}},
+                      {w.lineNumberTable(lines), w.localVariableTable(locals)});
+  w.methods.push_back(
+      {0x0009, w.utf8("main"), w.utf8("([Ljava/lang/String;)V"), {body}});
+  w.methods.push_back(
+      {0x0002, w.utf8("m"), w.utf8("(I[Ljava/lang/String;)J"), {body}});
+  w.methods.push_back({0x0400, w.utf8("n"), w.utf8("()[[I"), {}});
+  Model model(w);
+  ASSERT_NE(model.cf, nullptr);
+  const std::string filler(OUT_SIZE, '.');
+  auto list = [&](int opts, bool plain, size_t left) {
+    vt::OptionsGuard guard(opts);
+    vt::lc()->plain_text = plain;
+    std::string text = vt::captureStdout([&] {
+      out_bytes(&vt::lc()->out, filler.data(), OUT_SIZE - left);
+      (void)showClassFile(vt::lc(), model.cf);
+    });
+    vt::lc()->plain_text = false;
+    return text.substr(OUT_SIZE - left);
+  };
+  const int options[] = {OPT_LVT | OPT_LNT, OPT_LVT | OPT_LNT | OPT_EXTENDED,
+                         FORMAT_JASMIN | OPT_LVT | OPT_LNT};
+  for (int opts : options) {
+    std::string plain = list(opts, true, OUT_SIZE);
+    EXPECT_NE(plain.find("invokeinterface"), std::string::npos);
+    // (Every seventh place: the lines are longer than seven bytes and their
+    // lengths vary, so the end meets every part of a line somewhere.)
+    for (size_t left = 1; left < plain.size() + 64; left += 7)
+      ASSERT_EQ(list(opts, false, left), plain)
+          << "options " << opts << ", room " << left;
+  }
+}
+
 } // namespace

@@ -464,4 +464,33 @@ TEST(ShclassRender, StoredTextBlocksWriteWhatThePlainWriterWrites) {
   }
 }
 
+// The display form drops the package prefixes in list order, again after
+// a prefix dropped: the fast writer's chains by the byte after "java/"
+// against the plain writer's walk of the list, over every pair of
+// prefixes (also one cut short at every length) in front of a name.
+TEST(ShclassRender, PackagePrefixesDroppedAsThePlainWriterDropsThem) {
+  std::vector<std::string> fronts = {"", "java/", "java/x/", "javax/"};
+  for (int i = 0; packages[i][0] != '\0'; i++) {
+    std::string prefix = packages[i];
+    for (size_t n = 1; n <= prefix.size(); n++)
+      fronts.push_back(prefix.substr(0, n));
+  }
+  const size_t singles = fronts.size();
+  for (int i = 0; packages[i][0] != '\0'; i++)
+    for (int j = 0; packages[j][0] != '\0'; j++)
+      fronts.push_back(std::string(packages[i]) + packages[j]);
+  ASSERT_GT(fronts.size(), singles);
+  for (const std::string &front : fronts)
+    for (const char *name : {"", "A", "Name/Inner"}) {
+      std::string text = front + name;
+      ExactText t(text);
+      auto count = static_cast<uint16_t>(text.size());
+      std::string fast = vt::captureStdout(
+          [&] { showStoredUtf8(vt::lc(), t.get(), count, 1); });
+      std::string plain =
+          vt::captureStdout([&] { _showUtf8(vt::lc(), t.get(), count, 1); });
+      ASSERT_EQ(fast, plain) << text;
+    }
+}
+
 } // namespace
