@@ -258,8 +258,8 @@ private:
   bool fail(unsigned column, const std::string &message) {
     if (!failed_) {
       failed_ = true;
-      error_->line = line_no_;
-      error_->column = column;
+      error_->line = line_no_ != 0 ? line_no_ : 1; // every error has a place
+      error_->column = column != 0 ? column : 1;
       error_->message = message;
     }
     return false;
@@ -1086,7 +1086,9 @@ bool Parser::closeMember() {
     return fail(1, "record not ended (.end record)");
   }
   if (code_.open || ctx_ == CTX_METHOD) {
-    line_no_ = member_line_;
+    // A code body may stand outside a method (on a field, as a Code
+    // attribute out of its place): then its own first line is the place.
+    line_no_ = ctx_ == CTX_METHOD ? member_line_ : code_.line;
     return fail(1, "method not ended (.end method)");
   }
   ctx_ = CTX_CLASS;

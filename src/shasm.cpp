@@ -907,8 +907,14 @@ void Printer::printAttribute(AttributeInfo *a, const char *indent,
     return;
   }
   // The name and the declared length, when the directive does not imply
-  // them.
-  if (!named(a->attribute_name_index, CONSTANT_Utf8) ||
+  // them. The kind was found from the name as text, which ends at a NUL:
+  // the directive implies the name only when the entry holds exactly it.
+  const ConstantPoolEntry *name =
+      cp_entry(cf, a->attribute_name_index, CONSTANT_Utf8);
+  const AttributeKindRow &row = attribute_kinds[a->kind];
+  bool exact_name = name != nullptr && name->length == row.name_length &&
+                    memcmp(name->bytes, row.name, row.name_length) == 0;
+  if (!exact_name || !named(a->attribute_name_index, CONSTANT_Utf8) ||
       (after_throws && a->kind == ATTR_EXCEPTIONS)) {
     o.append(indent);
     o.append(".attrname ");
