@@ -60,6 +60,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
 normalize=$top/tests/roundtrip/javap-normalize.awk
 attributes=$top/tests/roundtrip/javap-attributes.awk
+carried=$top/tests/roundtrip/javap-carried.awk
 
 vorpex=$top/build/bench/vorpex
 corpus=$top/build/bench/corpus
@@ -214,38 +215,8 @@ one_batch() { # batch
         awk -v side="$side" '
           # Without a .source line the assembler names the listing file.
           side == "back" && /^Compiled from "c[0-9]+\.j"$/ { next }
-          {
-          # javap takes generic types from Signature attributes, which the
-          # listing does not carry: class lines lose their type arguments
-          # (and the ", " javap writes between interfaces from there), and
-          # member lines keep only modifiers and name, since the exact type
-          # is compared on the descriptor line.
-          if ($0 !~ /^(@|descriptor:)/) {
-            while (gsub(/<[^<>]*>/, "")) {}
-            gsub(/, /, ",")
-            gsub(/  +/, " ")
-          }
-          # ... and name nested classes with a dot there.
-          if (/\{$/ && $0 !~ /^(@|static \{\})/)
-            gsub(/\$/, ".")
-          # A LocalVariableTable without rows comes back as none.
-          if ($0 == "LocalVariableTable:") { held = $0; next }
-          if (held != "" && /^Start /) { held = held "\n" $0; next }
-          if (held != "") { if (/^@/) print held; held = "" }
-          if ($0 !~ /^(@|descriptor:|line |Code:|Constant|Exception|LineNumber|LocalVariable|Start|[a-z]+=)/ && /;$/) {
-            line = $0
-            sub(/ throws .*;$/, ";", line)
-            sub(/\(\.\.\.\);$/, "(...);", line)
-            n = split(line, w, " ")
-            out = ""
-            for (i = 1; i < n; i++)
-              if (w[i] ~ /^(public|private|protected|static|final|synchronized|volatile|transient|native|abstract|strictfp|default)$/)
-                out = out w[i] " "
-            print out w[n]
-            next
-          }
-          print
-        }' >"$w/jp/$b/$id.$side"
+          { print }' |
+        awk -f "$carried" >"$w/jp/$b/$id.$side"
       rm -f "$w/jp/$b/$id.$side.raw"
     done
     [ "$extended" -eq 1 ] || return 0
@@ -343,7 +314,7 @@ javap -c -p -constants -cp /usr/share/java/jasmin-sable.jar jasmin.ReservedWords
 mkdir -p "$work/cause" "$work/report"
 export -f one_batch classify
 fast_jvm="-XX:TieredStopAtLevel=1 -XX:+UseSerialGC"
-export work corpus vorpex normalize attributes extended listing_words fast_jvm
+export work corpus vorpex normalize carried attributes extended listing_words fast_jvm
 xargs -P "$jobs" -I{} bash -c 'one_batch "$1" && classify "$1"' _ {} <"$work/batches"
 elapsed=$(($(date +%s) - start))
 

@@ -34,7 +34,8 @@ jobs=${VORPEX_JOBS:-8}
 command -v javap >/dev/null || { echo "no javap"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/asm_classic.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export LISTING=$listing VORPEX=$vorpex AS=$as NORMALIZE=$here/roundtrip/javap-normalize.awk WORK=$work
+export LISTING=$listing VORPEX=$vorpex AS=$as NORMALIZE=$here/roundtrip/javap-normalize.awk \
+  CARRIED=$here/roundtrip/javap-carried.awk WORK=$work
 
 (cd "$cache/classic" && ls | grep '\.class$' | LC_ALL=C sort) |
   awk -v n="$every" '(NR - 1) % n == 0' | sed "s|^|$cache/classic/|" >"$work/list"
@@ -46,36 +47,8 @@ reduce() {
        skip && /^ +(Start|[0-9]+ +[0-9]+ +[0-9]+ )/ { next }
        { skip = 0; print }' |
     awk -f "$NORMALIZE" |
-    awk '/^Compiled from / { next }
-         {
-           # Generic types come from Signature attributes, which the listing
-           # does not carry: class lines lose their type arguments, member
-           # lines keep their modifiers and name (the descriptor line keeps
-           # the exact type), nested classes are named with a dot.
-           if ($0 !~ /^(@|descriptor:)/) {
-             while (gsub(/<[^<>]*>/, "")) {}
-             gsub(/, /, ",")
-             gsub(/  +/, " ")
-           }
-           if (/\{$/ && $0 !~ /^(@|static \{\})/)
-             gsub(/\$/, ".")
-           if ($0 == "LocalVariableTable:") { held = $0; next }
-           if (held != "" && /^Start /) { held = held "\n" $0; next }
-           if (held != "") { if (/^@/) print held; held = "" }
-           if ($0 !~ /^(@|descriptor:|line |Code:|Constant|Exception|LineNumber|LocalVariable|Start|[a-z]+=)/ && /;$/) {
-             line = $0
-             sub(/ throws .*;$/, ";", line)
-             sub(/\(\.\.\.\);$/, "(...);", line)
-             n = split(line, w, " ")
-             out = ""
-             for (i = 1; i < n; i++)
-               if (w[i] ~ /^(public|private|protected|static|final|synchronized|volatile|transient|native|abstract|strictfp|default)$/)
-                 out = out w[i] " "
-             print out w[n]
-             next
-           }
-           print
-         }'
+    awk '!/^Compiled from /' |
+    awk -f "$CARRIED"
 }
 export -f reduce
 
