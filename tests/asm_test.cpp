@@ -421,37 +421,7 @@ TEST(AsmText, AnInsertedInstructionMovesTheLabels) {
 
 vt::Run runAs(const std::vector<std::string> &args, const std::string &in,
               const std::string &cwd) {
-  FILE *out = tmpfile(), *err = tmpfile(), *input = tmpfile();
-  fwrite(in.data(), 1, in.size(), input);
-  fflush(input);
-  rewind(input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(input), 0);
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
-    if (chdir(cwd.c_str()) != 0)
-      _exit(127);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(VORPEX_AS_BINARY));
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORPEX_AS_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  vt::Run r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  rewind(out);
-  rewind(err);
-  r.out = vt::drainFd(dup(fileno(out)));
-  r.err = vt::drainFd(dup(fileno(err)));
-  fclose(out);
-  fclose(err);
-  fclose(input);
-  return r;
+  return vt::runProgram(VORPEX_AS_BINARY, args, in, cwd);
 }
 
 TEST(AsmProgram, StatusMessagesAndFiles) {

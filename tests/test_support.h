@@ -83,27 +83,30 @@ inline std::string drainFd(int fd) {
   return text;
 }
 
-// In a forked child: runs the built tool with args (argv[0] excluded) in
-// directory cwd (empty: the test's own); never returns.
+// In a forked child: runs a built program (the tool unless named) with args
+// (argv[0] excluded) in directory cwd (empty: the test's own); never
+// returns.
 [[noreturn]] inline void execTool(const std::vector<std::string> &args,
-                                  const std::string &cwd = "") {
+                                  const std::string &cwd = "",
+                                  const char *program = VORPEX_BINARY) {
   if (!cwd.empty() && chdir(cwd.c_str()) != 0)
     _exit(127);
   std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(VORPEX_BINARY));
+  argv.push_back(const_cast<char *>(program));
   for (const std::string &a : args)
     argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
-  execv(VORPEX_BINARY, argv.data());
+  execv(program, argv.data());
   _exit(127);
 }
 
-// Runs the built tool with args (argv[0] excluded) in directory cwd (empty:
-// the test's own), feeding stdin_data on standard input. Standard output and
-// standard error go to temporary files, so large outputs cannot block.
-inline Run runVorpex(const std::vector<std::string> &args,
-                     const std::string &stdin_data = "",
-                     const std::string &cwd = "") {
+// Runs a built program with args (argv[0] excluded) in directory cwd
+// (empty: the test's own), feeding stdin_data on standard input. Standard
+// output and standard error go to temporary files, so large outputs cannot
+// block.
+inline Run runProgram(const char *program, const std::vector<std::string> &args,
+                      const std::string &stdin_data = "",
+                      const std::string &cwd = "") {
   FILE *out = tmpfile(), *err = tmpfile(), *in = tmpfile();
   fwrite(stdin_data.data(), 1, stdin_data.size(), in);
   fflush(in);
@@ -113,7 +116,7 @@ inline Run runVorpex(const std::vector<std::string> &args,
     dup2(fileno(in), 0);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
-    execTool(args, cwd);
+    execTool(args, cwd, program);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
@@ -127,6 +130,13 @@ inline Run runVorpex(const std::vector<std::string> &args,
   fclose(err);
   fclose(in);
   return r;
+}
+
+// The same for the tool.
+inline Run runVorpex(const std::vector<std::string> &args,
+                     const std::string &stdin_data = "",
+                     const std::string &cwd = "") {
+  return runProgram(VORPEX_BINARY, args, stdin_data, cwd);
 }
 
 // A folder for one test, removed with everything in it; put() writes a
